@@ -21,6 +21,15 @@ grep -q "Usage" "$tmp/err" || fail "--bogus did not print the usage"
 [ -f "$tmp/d1/log.txt" ] || fail "no log.txt"
 [ -f "$tmp/d1/settings.json" ] || fail "no settings file"
 
+# SIGTERM is an orderly quit: exit 0 with the settings written.
+"$game" --headless --data-dir "$tmp/d2" >/dev/null 2>&1 &
+pid=$!
+sleep 1
+kill -TERM $pid
+wait $pid; rc=$?
+[ $rc -eq 0 ] || fail "SIGTERM exited $rc, expected 0"
+[ -f "$tmp/d2/settings.json" ] || fail "SIGTERM: no settings file"
+
 touch "$tmp/afile"
 "$game" --headless --data-dir "$tmp/afile/sub" --frames 1 >/dev/null 2>"$tmp/err"; rc=$?
 [ $rc -eq 1 ] || fail "unusable data folder exited $rc, expected 1"
