@@ -51,7 +51,6 @@ private:
     Engine& engine_;
     std::map<int, PointerState> pointers_;
     Selectable* focused_ = nullptr;
-    bool mouseWasDown_ = false;
 };
 
 // The engine's event system, created on first use (canvases create it when they wake).

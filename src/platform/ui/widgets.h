@@ -61,6 +61,11 @@ class UIGraphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;  // takes pointer hits (and blocks what lies beneath)
+    // Multiplied with color when drawn; selectables set it from their state.
+    Color stateTint = Color::white();
+    Color drawColor() const {
+        return {color.r * stateTint.r, color.g * stateTint.g, color.b * stateTint.b, color.a * stateTint.a};
+    }
 };
 
 enum class ImageType { Simple, Filled };
@@ -126,10 +131,11 @@ public:
     void OnDisable() override;
     void RemapReferences(const CloneMap& m) override { targetGraphic = m(targetGraphic); }
 
+    // Pointers holding it down (several fingers at once).
+    int pressCount() const { return pressCount_; }
+
 protected:
-    int pressCount_ = 0;  // pointers holding it down (several fingers at once)
-    Color baseColor_ = Color::white();
-    bool haveBase_ = false;
+    int pressCount_ = 0;
 };
 
 class Button : public Behaviour<Button, Selectable> {

@@ -24,10 +24,6 @@ struct MediaOptions {
     std::filesystem::path screenshotFile;
 };
 
-// Reads "--window WxH", "--fullscreen", "--headless", "--screenshot-after SECONDS FILE"
-// out of args (removing them); false with a message for a malformed value.
-bool ParseMediaOptions(std::vector<std::string>& args, MediaOptions& out, std::string& error);
-
 class Window : public Subsystem {
 public:
     // Opens the window; throws std::runtime_error with SDL's message when it cannot.
