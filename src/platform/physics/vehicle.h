@@ -82,6 +82,8 @@ public:
     void Simulate(float dt);
 
 private:
+    friend struct PhysicsWorld::Impl;
+    friend class PhysicsWorld;
     void FindWheels();
     RigidBody* body_ = nullptr;
     float speed_ = 0;

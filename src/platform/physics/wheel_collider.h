@@ -8,6 +8,8 @@
 #include "platform/core/object.h"
 #include "platform/physics/physics_world.h"
 
+namespace engine { class VehiclePhysics; }
+
 namespace engine {
 
 // Grip as a function of slip: rises to the extremum, falls to the asymptote, flat after.
@@ -77,6 +79,8 @@ public:
 
 private:
     friend struct PhysicsWorld::Impl;
+    friend class PhysicsWorld;
+    friend class VehiclePhysics;
     void UpdateVisual();
     void Reset();
     bool grounded_ = false;
@@ -86,6 +90,14 @@ private:
     float compression_ = 0;  // m
     float lastCompression_ = -1;
     bool registered_ = false;
+    RigidBody* body_ = nullptr;  // resolved by the world when its bodies change
+    int wheelsOnBody_ = 4;
+    Vector3 mountLocal_;         // mount in the body object's frame
+    Quaternion mountRot_;
+    GameObject* visualResolved_ = nullptr;
+    Quaternion visualBase_;      // the visible wheel's own rotation relative to the wheel
+    bool visualBaseSet_ = false;
+    Vector3 lastUp_;
 };
 
 }  // namespace engine

@@ -1,0 +1,162 @@
+#pragma once
+// Bullet-side state of the physics world; only the .cpp files of this folder see it.
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/physics/collider.h"
+#include "platform/physics/physics_world.h"
+#include "platform/physics/rigid_body.h"
+
+namespace engine {
+
+inline btVector3 ToBt(Vector3 v) { return {v.x, v.y, v.z}; }
+inline Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(Quaternion q) { return {q.x, q.y, q.z, q.w}; }
+inline Quaternion FromBt(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+inline bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// What a Bullet collision object's user pointer points at.
+struct PhysObject {
+    uint64_t id = 0;         // stable order for events
+    bool isBody = false;
+    bool isTrigger = false;
+    int Layer() const;
+    GameObject* Object() const;
+};
+
+struct BodyState;
+
+struct ColliderState : PhysObject {
+    Collider* collider = nullptr;
+    BodyState* body = nullptr;   // the body it moves with (also for triggers)
+    bool inCompound = false;
+    int childIndex = -1;
+    bool shapeDirty = true;
+    std::unique_ptr<btCollisionShape> shape;
+    std::vector<std::unique_ptr<btCollisionShape>> parts;  // shapes the main one refers to
+    std::unique_ptr<btTriangleIndexVertexArray> meshArray;
+    std::vector<btScalar> meshVerts;
+    std::vector<int> meshIndices;
+    std::vector<float> heights;  // heightfield samples in metres (Bullet keeps a pointer)
+    Vector3 heightOffset;        // terrain corner → shape centre
+    int terrainVersion = -1;
+    std::unique_ptr<btCollisionObject> object;  // static collider or trigger
+    // Local placement last applied, to notice moves of a static collider.
+    Vector3 lastLocalPos;
+    Quaternion lastLocalRot;
+    Vector3 lastLocalScale;
+    Transform* lastParent = nullptr;
+};
+
+struct BodyState : PhysObject {
+    RigidBody* rb = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionShape> placeholder;  // a body without colliders
+    std::vector<ColliderState*> children;
+    bool dirty = true;
+    bool inWorld = false;
+    Vector3 comLocal;  // centre of mass in the object's frame (m)
+    // Applied settings, to notice changes.
+    bool kinematic = false;
+    float appliedMass = -1;
+    // Object placement written after the last step.
+    Vector3 lastLocalPos;
+    Quaternion lastLocalRot;
+    Vector3 lastVelocity, lastAngularVelocity;
+    Vector3 preStepVelocity, preStepAngular;
+    std::vector<WheelCollider*> wheels;
+
+    btTransform ObjectToWorld() const;  // the object's frame from the Bullet body
+};
+
+struct PairKey {
+    uint64_t a, b;
+    bool operator<(const PairKey& o) const { return a != o.a ? a < o.a : b < o.b; }
+};
+
+struct PairInfo {
+    PhysObject* objA = nullptr;
+    PhysObject* objB = nullptr;
+    ColliderState* colA = nullptr;  // the collider touching on each side
+    ColliderState* colB = nullptr;
+    bool trigger = false;
+    std::vector<ContactPoint> contacts;  // A's view: normals point towards A
+    Vector3 impulseOnA;
+};
+
+class LayerDispatcher;
+
+struct PhysicsWorld::Impl {
+    explicit Impl(PhysicsWorld& w);
+    ~Impl();
+
+    PhysicsWorld& world;
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<LayerDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> dyn;
+
+    std::vector<std::unique_ptr<ColliderState>> colliders;
+    std::vector<std::unique_ptr<BodyState>> bodies;
+    std::vector<WheelCollider*> wheels;
+    std::vector<VehiclePhysics*> vehicles;
+    bool structureDirty = false;
+    uint64_t nextId = 1;
+
+    uint32_t ignoreMatrix[32] = {};  // bit b of row a: layers a and b do not collide
+    uint32_t ignoresBodies = 0;       // bit l: layer l ignores bodies
+
+    std::map<PairKey, PairInfo> pairs, lastPairs;
+
+    // Registration from the components.
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddBody(RigidBody* rb);
+    void RemoveBody(RigidBody* rb);
+    void AddWheel(WheelCollider* w);
+    void RemoveWheel(WheelCollider* w);
+    void AddVehicle(VehiclePhysics* v);
+    void RemoveVehicle(VehiclePhysics* v);
+
+    void ApplyStructure();
+    void BuildShape(ColliderState& cs);
+    void RebuildBody(BodyState& bs);
+    void PlaceStatic(ColliderState& cs);
+    void AddStaticObject(ColliderState& cs);
+    void RemoveObject(ColliderState& cs);
+    void RemoveBodyFromWorld(BodyState& bs);
+    void AddBodyToWorld(BodyState& bs);
+    void SyncIn(float dt);
+    void SyncOut(float dt);
+    void CollectPairs();
+    void DispatchEvents();
+    void DropPairsOf(PhysObject* o);
+
+    bool Collides(const PhysObject* a, const PhysObject* b) const;
+    bool LayersCollide(int a, int b) const { return !(ignoreMatrix[a & 31] >> (b & 31) & 1u); }
+
+    // Closest hit for a wheel: solid colliders that may touch `self`'s body.
+    bool WheelRay(const BodyState* self, const btVector3& from, const btVector3& to, RaycastHit& hit);
+    ColliderState* ColliderOfHit(const btCollisionObject* o, int shapePart, int triangleIndex) const;
+    void FillHit(RaycastHit& hit, const btCollisionObject* o, int shapePart, int triangleIndex,
+                 const btVector3& point, const btVector3& normal, float distance) const;
+};
+
+// Collision groups for Bullet's broadphase; the layer rules are applied by the dispatcher.
+enum : int {
+    kGroupStatic = 1 << 0,
+    kGroupDynamic = 1 << 1,
+    kGroupKinematic = 1 << 2,
+    kGroupTrigger = 1 << 3,
+    kGroupQuery = 1 << 4,
+};
+
+}  // namespace engine
