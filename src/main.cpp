@@ -5,11 +5,15 @@
 
 #include "app/autoplay.h"
 #include "app/game.h"
+#include "career/save_tool.h"
 #include "platform/core/cli.h"
 #include "platform/core/engine.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // `dustline save ...` inspects and repairs save files without starting the game.
+    if (!args.empty() && args[0] == "save")
+        return RunSaveTool(std::vector<std::string>(args.begin() + 1, args.end()), std::cout, std::cerr);
     auto parsed = engine::ParseCommandLine(args);
     const std::string program = "dustline";
     if (!parsed.error.empty()) {
