@@ -30,8 +30,6 @@ public:
     // From float samples −1..1 (clipped).
     static std::shared_ptr<AudioClip> Create(std::string name, const std::vector<float>& samples, int channels,
                                              int frequency);
-
-    uint32_t alBuffer = 0;  // the Audio subsystem's buffer, made on first play
 };
 
 class AudioSource : public Behaviour<AudioSource> {
@@ -91,7 +89,8 @@ public:
     Output output() const { return output_; }
     float globalVolume() const { return globalVolume_; }
     void SetGlobalVolume(float v);
-    // Loopback only: mixes `frames` stereo frames now and returns them (tests).
+    // Loopback only: mixes `frames` stereo frames (44100 Hz) now and returns them; empty
+    // with another output.
     std::vector<int16_t> RenderLoopback(int frames);
     int voicesPlaying() const;
 
@@ -99,6 +98,7 @@ public:
 
 private:
     friend class AudioSource;
+    void Advance(float dt);
     Engine& engine_;
     std::unique_ptr<Impl> impl_;
     Output output_ = Output::None;

@@ -9,6 +9,25 @@ DL_GL_FUNCTIONS(DL_GL_DEFINE)
 
 namespace {
 bool g_loaded = false;
+uint32_t g_generation = 0;
+int g_refs = 0;
+std::function<void()> g_destroy;
+}  // namespace
+
+uint32_t generation() { return g_generation; }
+
+void SetContextDestroyer(std::function<void()> destroy) { g_destroy = std::move(destroy); }
+
+void RetainContext() { ++g_refs; }
+
+void ReleaseContext() {
+    if (g_refs <= 0 || --g_refs > 0) return;
+#define DL_GL_CLEAR(type, name) name = nullptr;
+    DL_GL_FUNCTIONS(DL_GL_CLEAR)
+#undef DL_GL_CLEAR
+    g_loaded = false;
+    if (auto d = std::move(g_destroy)) d();
+    g_destroy = nullptr;
 }
 
 bool LoadGL(std::string* error) {
@@ -23,6 +42,7 @@ bool LoadGL(std::string* error) {
 #undef DL_GL_LOAD
     if (!ok && error) *error = "OpenGL functions missing: " + *error;
     g_loaded = ok;
+    if (ok) ++g_generation;
     return ok;
 }
 

@@ -3,6 +3,8 @@
 // current. Until LoadGL() succeeds every pointer is null, so a GL call from a headless
 // run cannot go unnoticed.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include <GL/glcorearb.h>
@@ -45,4 +47,12 @@ DL_GL_FUNCTIONS(DL_GL_DECLARE)
 // Loads every function through SDL_GL_GetProcAddress; false (with a message) when one is missing.
 bool LoadGL(std::string* error);
 bool loaded();
+// Counts the contexts loaded so far: GPU objects made under an older context are stale.
+uint32_t generation();
+
+// The context lives while anyone holds it (the window and the renderer); the last release
+// runs the destroyer that the window registered and unloads the functions.
+void SetContextDestroyer(std::function<void()> destroy);
+void RetainContext();
+void ReleaseContext();
 }  // namespace engine::gl

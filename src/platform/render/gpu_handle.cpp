@@ -5,7 +5,7 @@
 namespace engine::detail {
 
 GpuHandle::~GpuHandle() {
-    if (vao || vbo || ibo || tex) GpuTrash().push_back({vao, vbo, ibo, tex});
+    if (vao || vbo || ibo || tex) GpuTrash().push_back({vao, vbo, ibo, tex, generation});
 }
 
 std::vector<GpuObjects>& GpuTrash() {

@@ -13,6 +13,7 @@ struct GpuHandle {
     uint64_t uploadedVersion = 0;
     uint32_t capacityBytes = 0;  // vertex buffer size, so dynamic meshes can update in place
     uint32_t indexCapacityBytes = 0;
+    uint32_t generation = 0;  // of the GL context the objects belong to
 
     GpuHandle() = default;
     GpuHandle(const GpuHandle&) {}

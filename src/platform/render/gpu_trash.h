@@ -9,6 +9,7 @@ namespace engine::detail {
 
 struct GpuObjects {
     uint32_t vao, vbo, ibo, tex;
+    uint32_t generation;
 };
 
 std::vector<GpuObjects>& GpuTrash();

@@ -58,7 +58,7 @@ struct Program {
 };
 
 GLuint Compile(GLenum type, const char* body) {
-    std::string src = std::string("#version 330 core\n") + body;
+    std::string src = std::string("#version 330 core\n") + body;  // the bodies are also GLSL ES 3.00
     GLuint s = glCreateShader(type);
     const char* p = src.c_str();
     glShaderSource(s, 1, &p, nullptr);
@@ -183,8 +183,29 @@ struct Renderer::Impl {
     void Flush2D();
 };
 
+// GPU objects of an earlier context (another engine's window) are forgotten, not deleted.
+static void Validate(detail::GpuHandle& h) {
+    if (h.generation == gl::generation()) return;
+    h.vao = h.vbo = h.ibo = h.tex = 0;
+    h.uploadedVersion = 0;
+    h.capacityBytes = h.indexCapacityBytes = 0;
+    h.generation = gl::generation();
+}
+
+static void EmptyTrash() {
+    for (auto& o : detail::GpuTrash()) {
+        if (o.generation != gl::generation()) continue;
+        if (o.vao) glDeleteVertexArrays(1, &o.vao);
+        if (o.vbo) glDeleteBuffers(1, &o.vbo);
+        if (o.ibo) glDeleteBuffers(1, &o.ibo);
+        if (o.tex) glDeleteTextures(1, &o.tex);
+    }
+    detail::GpuTrash().clear();
+}
+
 void Renderer::Impl::BindTexture(const std::shared_ptr<Texture>& tp, int unit) {
     Texture& t = tp ? *tp : *Texture::White();
+    Validate(t.gpu);
     glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
     if (!t.gpu.tex) glGenTextures(1, &t.gpu.tex);
     glBindTexture(GL_TEXTURE_2D, t.gpu.tex);
@@ -207,6 +228,7 @@ void Renderer::Impl::BindTexture(const std::shared_ptr<Texture>& tp, int unit) {
 }
 
 void Renderer::Impl::UploadMesh(Mesh& m) {
+    Validate(m.gpu);
     if (m.gpu.vao && m.gpu.uploadedVersion == m.version()) return;
     if (!m.gpu.vao) {
         glGenVertexArrays(1, &m.gpu.vao);
@@ -375,6 +397,7 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
     for (int cz = 0; cz < cells; cz += cc)
         for (int cx = 0; cx < cells; cx += cc) {
             TerrainChunk ch;
+            ch.gpu.generation = gl::generation();
             int n = cc + 1;  // samples per side (some may be past the edge: clamped)
             std::vector<Vertex> verts;
             verts.reserve(static_cast<size_t>(n * n + 4 * n));
@@ -621,6 +644,7 @@ void Renderer::Impl::Flush2D() {
 // ---------------------------------------------------------------------------------------
 
 Renderer::Renderer(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {
+    gl::RetainContext();
     Impl& I = *impl_;
     I.stats = &stats_;
     I.mesh = Link(detail::kMeshVS, detail::kMeshFS);
@@ -656,14 +680,8 @@ Renderer::~Renderer() {
     for (auto& [k, tc] : I.terrains) tc.chunks.clear();
     I.texts.clear();
     I.particleTex.reset();
-    // Objects queued by owners that died; the context is still current here.
-    for (auto& o : detail::GpuTrash()) {
-        if (o.vao) glDeleteVertexArrays(1, &o.vao);
-        if (o.vbo) glDeleteBuffers(1, &o.vbo);
-        if (o.ibo) glDeleteBuffers(1, &o.ibo);
-        if (o.tex) glDeleteTextures(1, &o.tex);
-    }
-    detail::GpuTrash().clear();
+    // Objects queued by owners that died; the context lives until we release it.
+    EmptyTrash();
     glDeleteProgram(I.mesh.id);
     glDeleteProgram(I.terrain.id);
     glDeleteProgram(I.sky.id);
@@ -671,6 +689,7 @@ Renderer::~Renderer() {
     glDeleteVertexArrays(1, &I.streamVao);
     glDeleteBuffers(1, &I.streamVbo);
     glDeleteBuffers(1, &I.streamIbo);
+    gl::ReleaseContext();
 }
 
 Vector2 Renderer::drawableSize() const { return engine_.input().screenSize(); }
@@ -686,13 +705,7 @@ void Renderer::Render() {
     Vector2 sz = engine_.input().screenSize();
     I.width = std::max(1, static_cast<int>(sz.x));
     I.height = std::max(1, static_cast<int>(sz.y));
-    for (auto& o : detail::GpuTrash()) {
-        if (o.vao) glDeleteVertexArrays(1, &o.vao);
-        if (o.vbo) glDeleteBuffers(1, &o.vbo);
-        if (o.ibo) glDeleteBuffers(1, &o.ibo);
-        if (o.tex) glDeleteTextures(1, &o.tex);
-    }
-    detail::GpuTrash().clear();
+    EmptyTrash();
     // Forget caches of renderers that are gone.
     std::vector<Renderable*> all = engine_.FindObjectsOfType<Renderable>();
     {

@@ -31,8 +31,9 @@ public:
     ~Window() override;
 
     void BeginFrame() override;
-    void Present() override;
-    void OnPauseChanged(bool paused) override;
+    // Swaps the frame (after the renderer's overlay), writes due screenshots, then reads the
+    // events that arrived, so that the next frame sees them.
+    void EndFrame() override;
 
     bool focused() const { return focused_; }
     // Called with the new focus state when the window gains or loses focus.
