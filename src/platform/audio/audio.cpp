@@ -154,8 +154,10 @@ void QuietAlsa() {
     done = true;
     if (void* h = dlopen("libasound.so.2", RTLD_LAZY)) {
         auto set = reinterpret_cast<int (*)(Handler)>(dlsym(h, "snd_lib_error_set_handler"));
-        static Handler quiet = [](const char*, int, const char*, int, const char*, ...) {};
-        if (set) set(quiet);
+        struct Quiet {
+            static void Handle(const char*, int, const char*, int, const char*, ...) {}
+        };
+        if (set) set(&Quiet::Handle);
     }
 }
 
