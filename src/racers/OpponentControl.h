@@ -68,7 +68,6 @@ public:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
-    void OnTriggerEnter(engine::Collider& other) override;
     void OnTriggerStay(engine::Collider& other) override;
     void OnTriggerExit(engine::Collider& other) override;
 

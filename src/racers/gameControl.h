@@ -62,6 +62,8 @@ public:
     static std::string FormatQTime(float time);
 
 private:
+    void ShowEventCaptions();
+    void UseRaceDisplay();
     engine::GameObject* PlayerCar() const;
     void HandCarToAI();
 };

@@ -7,7 +7,7 @@
 // opponentManager (each AI car): damage option, the difficulty factor on top speed and
 // grip, the catch-up boost when the player runs away, random slow-downs and driving
 // errors, wheel-spin refresh only near the player, fall-off respawn and the calm-down.
-// wallForce pushes a car off a wall it keeps touching; dust raises a cloud behind a
+// wallForce pushes a car off a wall it keeps touching (along the contact's normal); dust raises a cloud behind a
 // moving car; odo measures the distance a car has travelled.
 
 #include <cstdint>
@@ -98,8 +98,8 @@ public:
     engine::RigidBody* rb = nullptr;
     static constexpr float kPush = 20000;  // N
 
-    void OnTriggerEnter(engine::Collider& other) override;
-    void OnTriggerStay(engine::Collider& other) override;
+    void OnCollisionEnter(const engine::Collision& c) override;
+    void OnCollisionStay(const engine::Collision& c) override;
     void RemapReferences(const engine::CloneMap& m) override;
 };
 
