@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-dejavu-core
   nlohmann-json3-dev
   libgtest-dev libgmock-dev
+  mono-mcs mono-runtime
   libbenchmark-dev
   xvfb xauth mesa-utils
 )
