@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/content.h"
 #include "platform/core/random.h"
 
 SoundManager* SoundManager::instance = nullptr;
@@ -105,3 +106,17 @@ void SoundManager::PlayClip(const std::shared_ptr<engine::AudioClip>& clip, engi
     src->Play();
     engine().Destroy(o, clip->length());
 }
+
+namespace race {
+SoundManager* BuildSoundManager(engine::Engine& e) {
+    engine::GameObject* o = e.CreateObject("SoundManager");
+    o->AddComponent<engine::AudioSource>();
+    auto* sm = o->AddComponent<SoundManager>();
+    for (const std::string* name :
+         {&content::kSoundCountdown, &content::kSoundStart, &content::kSoundCheckpoint, &content::kSoundButton}) {
+        if (auto clip = e.LoadAsset<engine::AudioClip>(*name)) sm->gameSounds.push_back({*name, clip});
+    }
+    if (auto music = e.LoadAsset<engine::AudioClip>(content::kMusicRace)) sm->backgroundMusic.push_back(music);
+    return sm;
+}
+}  // namespace race

@@ -55,3 +55,10 @@ private:
     engine::AudioSource* OwnSource();
     int musicCount() const { return static_cast<int>(backgroundMusic.size()); }
 };
+
+namespace race {
+// Creates the scene's "SoundManager" object with the game's named sounds ("countdown",
+// "start", "checkpoint", "Button") and the race music, from the registered sound assets.
+// A sound that is not registered is left out (and so plays nothing).
+SoundManager* BuildSoundManager(engine::Engine& e);
+}  // namespace race
