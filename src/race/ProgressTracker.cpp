@@ -55,8 +55,12 @@ void ProgressTracker::Update() {
             if (lapLength > 0 && laps > 0) raceCompletion = progressDistance / (lapLength * laps) * 100.0f;
         }
     }
+    raceCompletion = RoundCompletion(raceCompletion);
+}
+
+float ProgressTracker::RoundCompletion(float completion) {
     // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    raceCompletion = std::nearbyint(raceCompletion * 1000.0f) / 1000.0f;
+    return std::nearbyint(completion * 1000.0f) / 1000.0f;
 }
 
 void ProgressTracker::OnDestroy() {

@@ -28,4 +28,7 @@ public:
     void Start() override;
     void Update() override;
     void OnDestroy() override;
+
+    // Completion kept to 3 decimals, an exact half going to the even neighbour.
+    static float RoundCompletion(float completion);
 };
