@@ -1,5 +1,5 @@
 #pragma once
-// A small square test track (four waypoints 100 apart, a 400-unit lap) with the race
+// A small square test track (100 a side, a 400-unit lap) with the race
 // objects built on it, and car templates that are kinematic stand-ins: a RouteDriver moves
 // them along the route once the race has started and reports each crossing of the line.
 
@@ -46,7 +46,11 @@ inline content::TrackDef SquareTrack() {
     content::TrackDef t;
     t.scene = "square";
     const Vector3 corners[4] = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, 0}};
-    for (int k = 0; k < 4; ++k) t.waypoints.push_back(PoseAt(corners[k], corners[(k + 1) % 4] - corners[k]));
+    // Four waypoints per side keep the spline close to the square.
+    for (int k = 0; k < 4; ++k) {
+        const Vector3 a = corners[k], b = corners[(k + 1) % 4];
+        for (int j = 0; j < 4; ++j) t.waypoints.push_back(PoseAt(a + (b - a) * (j / 4.0f), b - a));
+    }
     // Route nodes half way along each side, so the line lies between the last and the first.
     t.routeNodes = {PoseAt({0, 0, 50}, {0, 0, 1}), PoseAt({50, 0, 100}, {1, 0, 0}),
                     PoseAt({100, 0, 50}, {0, 0, -1}), PoseAt({50, 0, 0}, {-1, 0, 0})};
