@@ -306,3 +306,32 @@ TEST(Ranking, MoreThanAHundredRacersIsRefusedWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RaceFlow, TenCarsRunFromTheCountdownUntilEveryCarHasFinished) {
+    RaceFixture f;
+    {
+        engine::Engine::BuildGuard g(f.e());
+        f.e().CreateObject("gameControl")->AddComponent<gameControl>();
+    }
+    auto* rm = f.Build();  // the scene's own grid: ten cars, the player last
+    f.RunToStart();
+    auto cars = f.e().FindObjectsOfType<Statistics>();
+    ASSERT_EQ(cars.size(), 10u);
+    for (size_t k = 0; k < cars.size(); ++k)
+        cars[k]->GetComponent<RouteDriver>()->speed = 30.0f + 3.0f * static_cast<float>(k);
+    const bool done = f.world.StepUntil(
+        [&] { return std::all_of(cars.begin(), cars.end(), [](Statistics* s) { return s->finishedRace; }); },
+        30 * 120);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(rm->raceCompleted);
+    // Positions are a permutation of 1..10 once the ranking has caught up.
+    f.world.Step(20);
+    std::vector<int> ranks;
+    for (auto* s : cars) ranks.push_back(s->rank);
+    std::sort(ranks.begin(), ranks.end());
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(ranks[static_cast<size_t>(k)], k + 1);
+}
+
+}  // namespace
