@@ -564,8 +564,9 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
             btVector3 lin, ang;
             btTransformUtil::calculateVelocity(from, to, dt, lin, ang);
             if (teleported && !rb.movePosition_) lin.setZero(), ang.setZero();
+            // Bullet derives the kinematic velocity from the interpolation transform to this one.
+            b->setInterpolationWorldTransform(teleported && !rb.movePosition_ ? to : from);
             b->setWorldTransform(to);
-            b->setInterpolationWorldTransform(to);
             b->setLinearVelocity(lin);
             b->setAngularVelocity(ang);
             rb.movePosition_.reset();

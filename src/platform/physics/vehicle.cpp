@@ -126,7 +126,7 @@ void VehiclePhysics::Simulate(float dt) {
         w->brakeTorque = brakeTorque;
         w->steerAngle = front ? steer_ : 0;
         w->forwardFriction.stiffness = grip;
-        w->sidewaysFriction.stiffness = grip;
+        w->sidewaysFriction.stiffness = grip * (front ? 1.0f : std::max(d.rearSideGrip, 0.0f));
         w->refreshSpin = wheelSpinRefresh == WheelSpinRefresh::EveryStep;
     }
 
@@ -136,6 +136,21 @@ void VehiclePhysics::Simulate(float dt) {
     if (v2 > 1e-6f) force -= vel * (std::sqrt(v2) * (std::max(d.airResistance, 0.0f) + std::max(aeroDrag, 0.0f)));
     force -= up * (std::max(d.downforce, 0.0f) * v2);
     if (Finite(force)) b->applyCentralForce(ToBt(force));
+
+    // Yaw stability: a rotation much faster than the grip supports is slowed down.
+    int grounded = groundedWheels();
+    if (grounded >= 2 && std::fabs(speed_) > 3.0f) {
+        btVector3 bu = ToBt(up);
+        float yaw = b->getAngularVelocity().dot(bu);
+        float limit = d.yawAllowance * grip * 9.81f / std::fabs(speed_) + 0.2f;
+        float excess = std::fabs(yaw) - limit;
+        if (excess > 0) {
+            btVector3 invI = b->getInvInertiaTensorWorld() * bu;
+            float iUp = invI.dot(bu) > 0 ? 1.0f / invI.dot(bu) : 0.0f;
+            float torque = iUp * excess / dt * 0.25f * static_cast<float>(grounded) / static_cast<float>(std::max<size_t>(n, 1));
+            b->applyTorque(bu * -std::copysign(torque, yaw));
+        }
+    }
 
     // Anti-roll: the more compressed side of an axle is held up, the other pulled down.
     for (size_t a = 0; a + 1 < n; a += 2) {

@@ -11,6 +11,7 @@
 //      fades out at maxForwardSpeed (or the reverse limit), cut by traction control
 //   4. turns brake (and throttle against the motion) into brake torque, front-biased
 //   5. adds aerodynamic drag, downforce and the anti-roll forces to the body
+//   6. damps a yaw rate far beyond what the tyres hold in a steady turn
 
 #include <memory>
 #include <string>
@@ -32,9 +33,9 @@ enum class WheelSpinRefresh {
 
 // Drivetrain and chassis tuning of a car; the headline values are VehiclePhysics fields.
 struct VehicleDrivetrain {
-    float maxPower = 160000;        // W at the wheels
-    float maxDriveForce = 11000;    // N at the tyres, pulling away
-    float reverseDriveForce = 6000; // N
+    float maxPower = 190000;        // W at the wheels
+    float maxDriveForce = 5800;     // N at the tyres, pulling away
+    float reverseDriveForce = 4000; // N
     float maxReverseSpeed = 12;     // m/s
     float frontDriveShare = 0.0f;   // 0 rear-wheel drive … 1 front-wheel drive
     float frontBrakeShare = 0.6f;   // share of brake force on the front wheels
@@ -42,9 +43,13 @@ struct VehicleDrivetrain {
     float airResistance = 0.45f;    // N/(m/s)², the body's own drag
     float downforce = 1.2f;         // N/(m/s)²
     float maxSteerAngle = 32;       // degrees at standstill
-    float steerAngleAtMaxSpeed = 9; // degrees at maxForwardSpeed
+    float steerAngleAtMaxSpeed = 4; // degrees at maxForwardSpeed
     float steerSpeed = 160;         // degrees per second the front wheels turn
     float antiRoll = 12000;         // N per metre of compression difference across an axle
+    // Yaw rate the car may reach, as a multiple of what its grip sustains in a steady turn;
+    // above it a stabilising torque slows the rotation (drifts stay, full spins are rare).
+    float yawAllowance = 1.6f;
+    float rearSideGrip = 1.3f;      // rear tyres' sideways grip relative to the front (> 1 keeps the tail behind)
 };
 
 class VehiclePhysics : public Behaviour<VehiclePhysics> {

@@ -112,7 +112,10 @@ void WheelCollider::Simulate(float dt) {
     float vLong = Vector3::Dot(v, f), vLat = Vector3::Dot(v, s);
 
     float inertia = std::max(0.5f * mass * r * r, 0.05f);
-    float tyreGripFwd = forwardFriction.Evaluate(hit_.forwardSlip);
+    // Until the tyre spins past its peak it can pass the full peak force.
+    float tyreGripFwd = std::fabs(hit_.forwardSlip) <= forwardFriction.extremumSlip
+                            ? forwardFriction.extremumValue * forwardFriction.stiffness
+                            : forwardFriction.Evaluate(hit_.forwardSlip);
     float fxLimit = tyreGripFwd * load;
 
     // Longitudinal: drive, brake (never more than stops the contact this step), rolling resistance.
@@ -134,7 +137,8 @@ void WheelCollider::Simulate(float dt) {
             float spare = (fxLimit - std::fabs(fxReq)) * r * r / inertia * dt;
             slipVel = std::fabs(slipVel) <= spare ? 0.0f : slipVel - std::copysign(spare, slipVel);
         }
-        slipVel = std::clamp(slipVel, -60.0f, 60.0f);
+        // The engine runs out of revs: a spinning wheel outruns the ground by a few m/s at most.
+        slipVel = std::clamp(slipVel, -std::fabs(vLong) - 0.5f, 6.0f);
         float w = (vLong + slipVel) / r;
         // Brakes stop a wheel; they never turn it backwards.
         if (brake > 0 && drive == 0 && w * vLong < 0) w = 0, slipVel = -vLong;
@@ -149,7 +153,7 @@ void WheelCollider::Simulate(float dt) {
     float slipAngle = std::atan2(vLat, std::max(std::fabs(vLong), 1.0f));
     float fyMax = sidewaysFriction.Evaluate(slipAngle) * load;
     float combined = fxLimit > 0 ? std::clamp(std::fabs(fx) / fxLimit, 0.0f, 1.0f) : 0.0f;
-    fyMax *= std::max(0.35f, std::sqrt(std::max(0.0f, 1 - combined * combined)));
+    fyMax *= std::max(0.5f, std::sqrt(std::max(0.0f, 1 - combined * combined)));
     float fy = -std::copysign(std::min(fyMax, std::fabs(vLat) * share / dt), vLat);
 
     // Suspension along the mount axis at the contact; tyre forces raised towards the centre of mass.

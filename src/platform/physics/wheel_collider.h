@@ -14,10 +14,10 @@ namespace engine {
 
 // Grip as a function of slip: rises to the extremum, falls to the asymptote, flat after.
 struct WheelFrictionCurve {
-    float extremumSlip = 0.2f;    // slip of peak grip
+    float extremumSlip = 0.25f;   // slip of peak grip
     float extremumValue = 1.0f;   // friction coefficient at the peak
-    float asymptoteSlip = 0.6f;   // slip where grip stops falling
-    float asymptoteValue = 0.75f; // friction coefficient of a sliding tyre
+    float asymptoteSlip = 0.9f;   // slip where grip stops falling
+    float asymptoteValue = 0.85f; // friction coefficient of a sliding tyre
     float stiffness = 1.0f;       // multiplier of the whole curve; the vehicle scales it
     float Evaluate(float slip) const;  // |slip| → friction coefficient (× stiffness)
 };
