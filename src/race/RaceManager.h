@@ -97,7 +97,6 @@ public:
     void EndRace(int32_t rank);
     void RespawnRacer(engine::Transform* racer, engine::Transform* node, float ignoreCollisionTime);
     static void ChangeLayer(engine::Transform* racer, const std::string& LayerName);
-    void DisableRacerComponents(engine::GameObject* racer);
     static std::string FormatTime(float time);
     void LoadRacerNames();
     static int32_t SetValue(int32_t val, int32_t otherVal);
