@@ -221,7 +221,7 @@ void BuildRacerNameTemplate(GameObject& root) {
     tag->displayFormat = RacerName::DisplayFormat::RankNameDistance;
     auto* text = root.AddComponent<engine::TextMesh>();
     text->characterSize = 0.1f;
-    text->fontSize = 3.5f;  // 0.35 m high letters, readable from the chase camera
+    text->fontSize = 6;  // 0.6 m high letters: readable from the chase camera 10-30 m back
     text->anchor = TextAnchor::LowerCenter;
     text->color = Color::white();
 }
