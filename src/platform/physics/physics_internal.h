@@ -31,11 +31,13 @@ struct PhysObject {
 };
 
 struct BodyState;
+class TerrainCollider;
 
 struct ColliderState : PhysObject {
     Collider* collider = nullptr;
     BodyState* body = nullptr;   // the body it moves with (also for triggers)
     bool inCompound = false;
+    TerrainCollider* terrain = nullptr;  // set when the collider is a terrain
     int childIndex = -1;
     bool shapeDirty = true;
     std::unique_ptr<btCollisionShape> shape;

@@ -136,6 +136,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     cs->id = nextId++;
     cs->collider = c;
     cs->isTrigger = c->isTrigger;
+    cs->terrain = dynamic_cast<TerrainCollider*>(c);
     c->state_ = cs.get();
     colliders.push_back(std::move(cs));
     structureDirty = true;
@@ -346,6 +347,8 @@ void PhysicsWorld::Impl::AddStaticObject(ColliderState& cs) {
     int group = cs.isTrigger ? kGroupTrigger : kGroupStatic;
     int mask = cs.isTrigger ? (kGroupDynamic | kGroupKinematic | kGroupQuery) : (kGroupDynamic | kGroupQuery);
     dyn->addCollisionObject(cs.object.get(), group, mask);
+    // Inactive, so that Bullet does not refresh its bounds every step; PlaceStatic does when it moves.
+    cs.object->forceActivationState(ISLAND_SLEEPING);
     PlaceStatic(cs);
 }
 
@@ -521,8 +524,7 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
     for (auto& up : colliders) {
         ColliderState& cs = *up;
         if (cs.inCompound) continue;
-        if (auto* t = dynamic_cast<TerrainCollider*>(cs.collider);
-            t && t->terrainData && t->terrainData->version() != cs.terrainVersion) {
+        if (TerrainCollider* t = cs.terrain; t && t->terrainData && t->terrainData->version() != cs.terrainVersion) {
             cs.shapeDirty = true;
             structureDirty = true;
             continue;
