@@ -196,6 +196,7 @@ void mainMenu::openSingleRace() {
     loadPanel(kSRCars);
     loadSRCars(1);
     getSRCar(0);
+    if (btnSelectCar && btnSelectCar->activeSelf()) focusFirst(btnSelectCar);
 }
 
 void mainMenu::openOptions() {
@@ -212,6 +213,7 @@ void mainMenu::openSRTracks() {
     loadPanel(kSRTracks);
     loadSRTracks();
     getSRTrack(0);
+    if (btnSelectTrack && btnSelectTrack->activeSelf()) focusFirst(btnSelectTrack);
 }
 
 void mainMenu::openSRSettings() {

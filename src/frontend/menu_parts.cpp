@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "career/pd.h"
+#include "frontend/main_menu.h"
+#include "platform/ui/event_system.h"
 #include "platform/ui/gui.h"
 
 void menuCar::Update() {
@@ -31,4 +33,19 @@ void menuFocusMark::LateUpdate() {
     bool on = target && target->isFocused() && target->IsInteractable();
     if (background) background->color = on ? focused : normal;
     if (accent && accent->activeSelf() != on) accent->SetActive(on);
+}
+
+void menuFocusKeeper::LateUpdate() {
+    if (!menu) return;
+    engine::GameObject* front = menu->openMessagePanel();
+    const int n = menu->currentPanel();
+    if (!front && n >= 0 && n < static_cast<int>(menu->panels.size())) front = menu->panels[static_cast<size_t>(n)];
+    if (!front) return;
+    auto* es = engine().GetSubsystem<engine::UIEventSystem>();
+    if (!es) return;
+    engine::Selectable* f = es->focused();
+    bool inFront = f && f->gameObject()->transform.IsChildOf(front->transform);
+    if (!f || !f->IsInteractable() || (!inFront && f->gameObject()->GetComponentInParent<engine::Canvas>() ==
+                                                      front->GetComponentInParent<engine::Canvas>()))
+        menu->focusFirst(front);
 }

@@ -34,6 +34,16 @@ public:
     void OnGUI() override;
 };
 
+class mainMenu;
+
+// Keeps the keyboard/gamepad focus on the screen in front: when the focused control goes
+// away or is switched off, the first control of the open message or panel takes it.
+class menuFocusKeeper : public engine::Behaviour<menuFocusKeeper> {
+public:
+    mainMenu* menu = nullptr;
+    void LateUpdate() override;
+};
+
 // Lights up a control of the menu while it holds the keyboard/gamepad focus: the
 // background brightens and an accent bar shows at its left edge.
 class menuFocusMark : public engine::Behaviour<menuFocusMark> {

@@ -26,7 +26,7 @@ namespace {
 // Left column of the menu: every screen is a panel here; the car display turns to its right.
 constexpr float kPanelX = 40, kPanelY = 96, kPanelW = 560, kPanelH = 584;
 constexpr float kInX = 40, kInW = kPanelW - 80;  // controls inside a panel
-constexpr float kRowH = 60, kRowStep = 72, kTop = 90;
+constexpr float kRowH = 60, kRowStep = 70, kTop = 86;
 
 float Row(int i) { return kTop + kRowStep * static_cast<float>(i); }
 
@@ -66,8 +66,8 @@ void BuildMenuWorld(Engine& e, mainMenu& m) {
     auto* c = cam->AddComponent<engine::Camera>();
     c->fieldOfView = 40;
     c->clearFlags = engine::CameraClearFlags::Skybox;
-    cam->transform.SetPosition({-2.6f, 1.7f, -7.8f});
-    cam->transform.LookAt(Vector3{-1.9f, 0.6f, 0});
+    cam->transform.SetPosition({-2.4f, 2.1f, -8.6f});
+    cam->transform.LookAt(Vector3{-1.8f, 0.55f, 0});
     cam->AddComponent<engine::AudioListener>();
 
     GameObject* ground = e.CreateObject("Ground");
@@ -76,7 +76,7 @@ void BuildMenuWorld(Engine& e, mainMenu& m) {
     GameObject* stand = e.CreateObject("Turntable");
     stand->transform.SetPosition({0, -0.04f, 0});
     stand->AddComponent<engine::MeshRenderer>(
-        engine::Mesh::Cylinder(3.2f, 0.1f, 48), std::make_shared<engine::Material>("Turntable", engine::Color(0.16f, 0.16f, 0.18f, 1)));
+        engine::Mesh::Cylinder(2.7f, 0.1f, 48), std::make_shared<engine::Material>("Turntable", engine::Color(0.16f, 0.16f, 0.18f, 1)));
 
     GameObject* spawn = e.CreateObject("CarSpawn");
     spawn->transform.SetPosition({0, 0.02f, 0});
@@ -114,6 +114,7 @@ void BuildMenuScene(Engine& e) {
     m->dataScr = data;
     m->music = music;
     e.CreateObject("FrameTime")->AddComponent<FPSDisplay>();
+    holder->AddComponent<menuFocusKeeper>()->menu = m;
 
     BuildMenuWorld(e, *m);
     GameObject* canvas = MakeCanvas(e, "MenuCanvas", 0);
