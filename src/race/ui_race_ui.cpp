@@ -7,6 +7,7 @@
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
+#include "race/minimap_markers.h"
 
 RaceUI* RaceUI::instance = nullptr;
 
@@ -54,9 +55,21 @@ void RaceUI::InitializeUI() {
     }
 }
 
+void RaceUI::ForgetRemovedPlayer() {
+    if (!player) return;
+    if (!playerCar_) playerCar_ = player->gameObject();  // set from outside
+    // The replay strips the cars' scripts (Statistics among them) before it plays them back.
+    if (!race::detail::IsLive(engine(), &playerCar_->transform) || playerCar_->GetComponent<Statistics>() != player)
+        player = nullptr;
+}
+
 void RaceUI::Update() {
+    ForgetRemovedPlayer();
     if (!player) {
-        if (engine::GameObject* car = engine().FindWithTag("Player")) player = car->GetComponent<Statistics>();
+        if (engine::GameObject* car = engine().FindWithTag("Player")) {
+            player = car->GetComponent<Statistics>();
+            playerCar_ = car;
+        }
     } else {
         UpdateUI();
     }
@@ -218,10 +231,14 @@ void RaceUI::Exit() {
         if (state->SR && state->isQ) {
             // A completed qualifying leads to the race on the same track.
             state->flagLM = false;
+            ForgetRemovedPlayer();
             Statistics* p = player;
             if (!p)
                 if (engine::GameObject* car = engine().FindWithTag("Player")) p = car->GetComponent<Statistics>();
-            state->nextScene = p && p->finishedRace ? engine().activeScene() : "mainMenu";
+            // After a replay the car has no Statistics left; the race manager still knows
+            // that the player finished (only the player's finish completes the race).
+            const bool finished = p ? p->finishedRace : RaceManager::instance && RaceManager::instance->raceCompleted;
+            state->nextScene = finished ? engine().activeScene() : "mainMenu";
         } else {
             state->flagLM = !state->SR;
             state->nextScene = "mainMenu";
@@ -239,6 +256,7 @@ void RaceUI::Continue() {
 
 void RaceUI::RemapReferences(const engine::CloneMap& m) {
     player = m(player);
+    playerCar_ = m(playerCar_);
     racePanel = m(racePanel);
     pausePanel = m(pausePanel);
     raceCompletePanel = m(raceCompletePanel);

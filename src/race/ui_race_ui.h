@@ -109,7 +109,10 @@ private:
     void WriteRankAndWrongWay();
     void WriteTimes();
     void CheckQueue();
+    // Drops `player` once its component or car is gone.
+    void ForgetRemovedPlayer();
 
+    engine::GameObject* playerCar_ = nullptr;  // the car `player` sits on
     bool continued_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the window's focus hook
 };

@@ -311,6 +311,25 @@ TEST_F(RaceHud, ContinueRunsExitThenTheResultsOnceOnly) {
     EXPECT_EQ(state->nextScene, "test3");
 }
 
+TEST_F(RaceHud, AfterTheReplayStripsTheCarExitStillFollowsAFinishedQualifying) {
+    engine::GameObject* stateObj = world.engine().CreateObject("pd");
+    auto* state = stateObj->AddComponent<pd>();
+    state->SetEnabled(false);
+    pd::persistentData = state;
+    state->SR = true;
+    state->isQ = true;
+    player->finishedRace = true;
+    rm->raceCompleted = true;
+    ASSERT_EQ(ui->player, player);
+
+    // The replay removes the car's scripts; the display must let go of them.
+    world.engine().Destroy(player);
+    world.Step(2);
+    EXPECT_EQ(ui->player, nullptr);
+    ui->Exit();
+    EXPECT_EQ(state->nextScene, "test3");
+}
+
 TEST_F(RaceHud, RestartReloadsTheTrackWithoutTouchingTheState) {
     ui->Restart();
     world.Step();
