@@ -86,4 +86,23 @@ void BM_PhysicsTenCars(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsTenCars)->Iterations(15000)->Unit(benchmark::kMicrosecond);
 
+// The physics step alone, without the engine's frame around it.
+void BM_PhysicsStepOnly(benchmark::State& state) {
+    PhysicsRace race;
+    Engine& e = *race.engine;
+    const float dt = e.fixedDeltaTime();
+    for (int i = 0; i < 50; ++i) e.Step(dt);
+    long steps = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        race.Drive();
+        race.world->FixedStep(dt);
+        ++steps;
+    }
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["sim_s_per_wall_s"] = steps * dt / wall;
+    state.counters["us_per_car_step"] = wall * 1e6 / static_cast<double>(steps) / 10.0;
+}
+BENCHMARK(BM_PhysicsStepOnly)->Iterations(15000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -74,6 +74,9 @@ struct BodyState : PhysObject {
     Vector3 lastVelocity, lastAngularVelocity;
     Vector3 preStepVelocity, preStepAngular;
     std::vector<WheelCollider*> wheels;
+    // Objects near the body that its wheel rays may hit, gathered once per step.
+    std::vector<const btCollisionObject*> wheelCandidates;
+    long candidateStep = -1;
 
     btTransform ObjectToWorld() const;  // the object's frame from the Bullet body
 };

@@ -976,11 +976,40 @@ void PhysicsWorld::Impl::FillHit(RaycastHit& hit, const btCollisionObject* o, in
 }
 
 bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, const btVector3& to, RaycastHit& hit) {
+    auto& bs = const_cast<BodyState&>(*self);
     ClosestRay cb;
     cb.filter = {this, Physics::AllLayers, false, self};
     cb.m_collisionFilterGroup = kGroupQuery;
     cb.m_collisionFilterMask = kGroupStatic | kGroupDynamic | kGroupKinematic;
-    dyn->rayTest(from, to, cb);
+    // One broadphase query per body and step instead of one traversal per wheel ray.
+    if (bs.candidateStep != world.stepCount()) {
+        bs.candidateStep = world.stepCount();
+        bs.wheelCandidates.clear();
+        btVector3 lo, hi;
+        bs.body->getCollisionShape()->getAabb(bs.body->getWorldTransform(), lo, hi);
+        float reach = 0.5f;
+        for (WheelCollider* w : bs.wheels) reach = std::max(reach, w->suspensionDistance + w->radius + 0.1f);
+        btVector3 pad(reach, reach, reach);
+        lo -= pad;
+        hi += pad;
+        struct Gather : btBroadphaseAabbCallback {
+            const RayFilter* filter;
+            std::vector<const btCollisionObject*>* out;
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                if ((proxy->m_collisionFilterGroup & (kGroupStatic | kGroupDynamic | kGroupKinematic)) && filter->Object(o))
+                    out->push_back(o);
+                return true;
+            }
+        } gather;
+        gather.filter = &cb.filter;
+        gather.out = &bs.wheelCandidates;
+        broadphase->aabbTest(lo, hi, gather);
+    }
+    btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
+    for (const btCollisionObject* o : bs.wheelCandidates)
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                        o->getWorldTransform(), cb);
     if (!cb.object) return false;
     btVector3 p = from.lerp(to, cb.m_closestHitFraction);
     FillHit(hit, cb.object, cb.part, cb.tri, p, cb.normal, (to - from).length() * cb.m_closestHitFraction);
