@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "career/pd.h"
+#include "platform/ui/event_system.h"
 #include "platform/window/window.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
@@ -151,6 +152,16 @@ void RaceUI::HandlePanelActivation() {
     set(raceCompletePanel, shown == Complete);
     set(knockoutPanel, shown == Knockout);
     set(replayPanel, shown == Replay);
+
+    // Keyboard and gamepad players get the first button of a menu panel under Enter; while
+    // racing nothing holds the focus, so Enter stays the respawn key.
+    engine::GameObject* menu = shown == Pause ? pausePanel : shown == Complete ? raceCompletePanel
+                                : shown == Knockout ? knockoutPanel : nullptr;
+    engine::Button* first = menu ? menu->GetComponentInChildren<engine::Button>() : nullptr;
+    auto& events = engine::EnsureUIEventSystem(engine());
+    if (first) first->Select();
+    else if (events.focused() && events.focused()->gameObject()->transform.IsChildOf(*transform()))
+        events.SetFocus(nullptr);  // only our own buttons; other canvases keep theirs
 }
 
 void RaceUI::ShowRaceInfo(const std::string& info, float time) { StartCoroutine(RaceInfo(info, time)); }

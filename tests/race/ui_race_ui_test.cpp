@@ -10,6 +10,7 @@
 
 #include "career/pd.h"
 #include "platform/audio/audio.h"
+#include "platform/ui/event_system.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
@@ -154,18 +155,20 @@ TEST_F(RaceHud, StartBlanksTheMessageLinesAndMissingWidgetsAreSkipped) {
     world.Step(2);
 }
 
-TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWins) {
+TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWinsAndItsFirstButtonTakesTheFocus) {
     struct Row {
         bool paused, completed, knockedOut, replay;
         const char* shown;
+        const char* focused;  // the button that Enter presses, if any
     };
     const Row rows[] = {
-        {false, false, false, false, "RacePanel"},
-        {true, false, false, false, "PausePanel"},
-        {true, true, false, false, "RaceCompletePanel"},
-        {false, false, true, false, "KnockoutPanel"},
-        {false, true, false, true, "ReplayPanel"},
-        {true, true, true, true, "ReplayPanel"},
+        {false, false, false, false, "RacePanel", nullptr},
+        {true, false, false, false, "PausePanel", "Resume_UI"},
+        {true, true, false, false, "RaceCompletePanel", "Continue_UI"},
+        {false, false, true, false, "KnockoutPanel", "KnockoutRestart_UI"},
+        {false, true, false, true, "ReplayPanel", nullptr},
+        {true, true, true, true, "ReplayPanel", nullptr},
+        {false, false, false, false, "RacePanel", nullptr},
     };
     const std::vector<engine::GameObject*> panels = {ui->racePanel, ui->pausePanel, ui->raceCompletePanel,
                                                      ui->knockoutPanel, ui->replayPanel};
@@ -177,6 +180,8 @@ TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWins) {
         rm->viewingReplay = r.replay;
         ui->HandlePanelActivation();
         for (engine::GameObject* p : panels) EXPECT_EQ(p->activeSelf(), p->name == r.shown) << p->name;
+        engine::Selectable* focus = engine::EnsureUIEventSystem(world.engine()).focused();
+        EXPECT_EQ(focus ? focus->gameObject()->name : std::string("none"), r.focused ? r.focused : "none");
     }
 }
 
