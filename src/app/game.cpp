@@ -1,25 +1,71 @@
 #include "app/game.h"
 
+#include "content/car.h"
+#include "content/content.h"
+#include "content/track.h"
+#include "content/track_world.h"
+#include "frontend/scenes.h"
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
+#include "platform/window/window.h"
+#include "race/race_objects.h"
+#include "racers/race_control.h"
 
 namespace app {
 
 namespace {
-// Loads the menu as soon as the start scene runs; persistent objects set themselves up
-// in the start scene before that.
-class StartSceneLoader : public engine::Behaviour<StartSceneLoader> {
-public:
-    void Start() override { engine::SceneManager::LoadScene("mainMenu"); }
-};
+
+// A track scene: the place itself, then the race machinery on it.
+void BuildTrackScene(engine::Engine& e, const std::string& scene) {
+    auto track = content::LoadTrack(scene);
+    if (!track) {
+        engine::Log::Error("Track '", scene, "' could not be loaded; see the error above");
+        return;
+    }
+    engine::EnsurePhysics(e);
+    content::BuildTrackWorld(e, *track);
+    race::BuildRaceObjects(e, *track);
+    racers::BuildRaceControl(e, *track);
+}
+
+void RegisterCarTemplates(engine::Engine& e) {
+    for (const std::string& id : content::CarIds()) {
+        e.RegisterTemplate("PlayerCars/pc" + id, [id](engine::GameObject& root) {
+            auto car = content::LoadCar(id);
+            if (!car) throw std::runtime_error("car data '" + id + "' is missing or damaged");
+            content::BuildCarBody(root, *car, content::CarUse::Player);
+            race::AddRacerComponents(root, true);
+            racers::AddPlayerComponents(root);
+        });
+        e.RegisterTemplate("AICars/oc" + id, [id](engine::GameObject& root) {
+            auto car = content::LoadCar(id);
+            if (!car) throw std::runtime_error("car data '" + id + "' is missing or damaged");
+            content::BuildCarBody(root, *car, content::CarUse::AI);
+            race::AddRacerComponents(root, false);
+            racers::AddAIComponents(root);
+        });
+    }
+}
+
 }  // namespace
 
 void RegisterGame(engine::Engine& e, const engine::LaunchOptions& /*opts*/) {
-    e.RegisterScene(kStartScene, [](engine::Engine& en) {
-        en.CreateObject("Loader")->AddComponent<StartSceneLoader>();
-    });
-    if (!e.HasScene("mainMenu")) e.RegisterScene("mainMenu", [](engine::Engine& en) { en.CreateObject("Menu"); });
+    content::RegisterContent(e);
+    RegisterCarTemplates(e);
+    frontend::RegisterScenes(e);
+    for (const std::string& scene : content::TrackScenes())
+        e.RegisterScene(scene, [scene](engine::Engine& en) { BuildTrackScene(en, scene); });
 }
 
-void InitMedia(engine::Engine& /*e*/, const engine::LaunchOptions& /*opts*/) {}
+void InitMedia(engine::Engine& e, const engine::LaunchOptions& opts) {
+    engine::MediaOptions m;
+    m.width = opts.windowWidth;
+    m.height = opts.windowHeight;
+    m.fullscreen = opts.fullscreen;
+    m.headless = opts.headless;
+    m.screenshotAfter = opts.screenshotAfter;
+    m.screenshotFile = opts.screenshotFile;
+    engine::InitMediaSubsystems(e, m);
+}
 
 }  // namespace app
