@@ -1,5 +1,7 @@
 #include "app/autoplay.h"
 
+#include "app/autoplay_menu.h"
+
 namespace app {
 
 namespace {
@@ -22,6 +24,7 @@ void InstallSmoke(engine::Engine& e, const engine::LaunchOptions&) {
 const std::vector<AutoplayScenario>& AutoplayScenarios() {
     static const std::vector<AutoplayScenario> list = {
         {"smoke", "start the game, run a few dozen frames, quit in order", InstallSmoke},
+        {"menu-walk", "walk the menus (sign, standings, tune-up, single race, options), a picture of each screen in <data>/menu-walk, then start the first qualifying", InstallMenuWalk},
     };
     return list;
 }

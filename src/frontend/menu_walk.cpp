@@ -24,7 +24,6 @@ void menuWalk::Do(int step) {
     };
     switch (step) {
         case 0:
-            if (pd::persistentData->league) m.unsetLeague();
             m.loadPanel(mainMenu::kMain);
             shot("main");
             break;
