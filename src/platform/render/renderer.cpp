@@ -733,7 +733,9 @@ void Renderer::Render() {
 
     std::vector<Camera*> cams = engine_.FindObjectsOfType<Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
-    if (cams.empty()) {
+    // Clear the whole screen first: a corner camera (the minimap) alone must not leave
+    // the rest of the screen showing old frames.
+    {
         glViewport(0, 0, I.width, I.height);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
