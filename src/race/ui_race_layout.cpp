@@ -149,7 +149,6 @@ void BuildRaceCompletePanel(engine::Engine& e, RaceUI& ui, GameObject& canvas) {
     ui.rewardText = Text(e, *panel, "RewardText", {1, 0.5f}, {290, 140}, {-16, 20}, 20, TextAnchor::UpperLeft);
 
     RaceUI* u = &ui;
-    // Continue comes first among the buttons, so that it takes the keyboard focus.
     MakeButton(e, *panel, "Continue_UI", "Continue", kBottomCenter, {240, 76}, {270, 28})->onClick.AddListener([u] { u->Continue(); });
     MakeButton(e, *panel, "Restart_UI", "Restart", kBottomCenter, {240, 76}, {-270, 28})->onClick.AddListener([u] { u->Restart(); });
     // The replay hooks its playback onto this button.

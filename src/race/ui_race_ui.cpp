@@ -65,6 +65,7 @@ void RaceUI::ForgetRemovedPlayer() {
 }
 
 void RaceUI::Update() {
+    KeepRaceKeysOffTheHud();
     ForgetRemovedPlayer();
     if (!player) {
         if (engine::GameObject* car = engine().FindWithTag("Player")) {
@@ -153,15 +154,25 @@ void RaceUI::HandlePanelActivation() {
     set(knockoutPanel, shown == Knockout);
     set(replayPanel, shown == Replay);
 
-    // Keyboard and gamepad players get the first button of a menu panel under Enter; while
-    // racing nothing holds the focus, so Enter stays the respawn key.
-    engine::GameObject* menu = shown == Pause ? pausePanel : shown == Complete ? raceCompletePanel
-                                : shown == Knockout ? knockoutPanel : nullptr;
-    engine::Button* first = menu ? menu->GetComponentInChildren<engine::Button>() : nullptr;
+    // A keyboard or gamepad player who pauses finds Resume under Enter. The other panels
+    // wait for an arrow press: a respawn press (Enter) at the finish must not skip the results.
+    engine::Button* resume = shown == Pause && pausePanel ? pausePanel->GetComponentInChildren<engine::Button>() : nullptr;
+    if (resume) resume->Select();
+    else ReleaseFocus();
+}
+
+void RaceUI::ReleaseFocus() {
     auto& events = engine::EnsureUIEventSystem(engine());
-    if (first) first->Select();
-    else if (events.focused() && events.focused()->gameObject()->transform.IsChildOf(*transform()))
-        events.SetFocus(nullptr);  // only our own buttons; other canvases keep theirs
+    // Only our own buttons; other canvases keep theirs.
+    if (events.focused() && events.focused()->gameObject()->transform.IsChildOf(*transform())) events.SetFocus(nullptr);
+}
+
+void RaceUI::KeepRaceKeysOffTheHud() {
+    // The arrows steer and Enter respawns: they must never reach the pause button.
+    auto& events = engine::EnsureUIEventSystem(engine());
+    if (racePanel && racePanel->activeSelf() && events.focused() &&
+        events.focused()->gameObject()->transform.IsChildOf(racePanel->transform))
+        events.SetFocus(nullptr);
 }
 
 void RaceUI::ShowRaceInfo(const std::string& info, float time) { StartCoroutine(RaceInfo(info, time)); }

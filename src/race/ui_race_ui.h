@@ -111,6 +111,8 @@ private:
     void CheckQueue();
     // Drops `player` once its component or car is gone.
     void ForgetRemovedPlayer();
+    void ReleaseFocus();
+    void KeepRaceKeysOffTheHud();
 
     engine::GameObject* playerCar_ = nullptr;  // the car `player` sits on
     bool continued_ = false;

@@ -155,7 +155,7 @@ TEST_F(RaceHud, StartBlanksTheMessageLinesAndMissingWidgetsAreSkipped) {
     world.Step(2);
 }
 
-TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWinsAndItsFirstButtonTakesTheFocus) {
+TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWinsAndPauseFocusesResume) {
     struct Row {
         bool paused, completed, knockedOut, replay;
         const char* shown;
@@ -164,8 +164,8 @@ TEST_F(RaceHud, PanelFollowsTheRaceManagersFlagsLastTestWinsAndItsFirstButtonTak
     const Row rows[] = {
         {false, false, false, false, "RacePanel", nullptr},
         {true, false, false, false, "PausePanel", "Resume_UI"},
-        {true, true, false, false, "RaceCompletePanel", "Continue_UI"},
-        {false, false, true, false, "KnockoutPanel", "KnockoutRestart_UI"},
+        {true, true, false, false, "RaceCompletePanel", nullptr},
+        {false, false, true, false, "KnockoutPanel", nullptr},
         {false, true, false, true, "ReplayPanel", nullptr},
         {true, true, true, true, "ReplayPanel", nullptr},
         {false, false, false, false, "RacePanel", nullptr},
@@ -230,6 +230,15 @@ TEST_F(RaceHud, PauseStopsTimeAndSoundAndResumeRestoresTheStoredVolume) {
     EXPECT_EQ(world.engine().timeScale(), 1.0f);
     EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.4f);
     EXPECT_TRUE(ui->racePanel->activeSelf());
+}
+
+TEST_F(RaceHud, SteeringKeysNeverFocusThePauseButton) {
+    world.Tap(engine::KeyCode::UpArrow);  // the UI's first arrow press would pick the top-left button
+    world.Tap(engine::KeyCode::LeftArrow);
+    engine::Selectable* focus = engine::EnsureUIEventSystem(world.engine()).focused();
+    EXPECT_EQ(focus, nullptr);
+    world.Tap(engine::KeyCode::Return);
+    EXPECT_FALSE(rm->racePaused);
 }
 
 TEST_F(RaceHud, LosingFocusPausesARunningRaceOnly) {
