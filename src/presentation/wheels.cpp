@@ -1,0 +1,215 @@
+#include "presentation/wheels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio.h"
+#include "platform/physics/rigid_body.h"
+#include "platform/render/material.h"
+#include "platform/render/mesh.h"
+#include "platform/render/mesh_renderer.h"
+#include "platform/render/particle_system.h"
+#include "presentation/skidmark.h"
+
+using engine::Vector3;
+
+void Wheels::Start() {
+    Initialize();
+    GetTerrainInfo();
+}
+
+void Wheels::Initialize() {
+    _wc = GetComponent<engine::WheelCollider>();
+    if (skidAudioSource) {
+        skidAudioSource->spatialBlend = 1;
+        skidAudioSource->loop = true;
+        skidAudioSource->volume = 0;
+        skidAudioSource->Play();
+    }
+    auto addSmoke = [this](const engine::GameObject* tmpl) {
+        engine::GameObject* smoke = engine().Instantiate(*tmpl, transform()->position(), engine::Quaternion::identity());
+        smoke->transform.SetParent(transform(), true);
+        if (auto* ps = smoke->GetComponent<engine::ParticleSystem>()) ps->SetEmissionEnabled(false);
+    };
+    if (useSurfaceDetection)
+        for (const SurfaceType& row : surfaceTypes)
+            if (row.skidParticle) addSmoke(row.skidParticle);
+    if (enableSkidmarks) skidmarks = engine().FindObjectOfType<Skidmark>();
+    if (!useSurfaceDetection) {
+        if (_skidObject) addSmoke(_skidObject);
+        if (_skidSound && skidAudioSource) skidAudioSource->clip = _skidSound;
+    }
+}
+
+void Wheels::GetTerrainInfo() {
+    terrain = engine::TerrainCollider::active();
+    if (!terrain) return;
+    terrainData = terrain->terrainData;
+    if (terrainData) splatPrototypes = terrainData->terrainLayers;
+}
+
+void Wheels::Update() {
+    if (useSurfaceDetection) SurfaceDetection();
+    else NonSurfaceDetection();
+}
+
+void Wheels::RemapReferences(const engine::CloneMap& m) {
+    skidAudioSource = m(skidAudioSource);
+    _wc = m(_wc);
+}
+
+// The centre of the tyre: the wheel collider's object is its suspension mount, higher up.
+Vector3 Wheels::WheelPosition() const {
+    if (_wc) {
+        Vector3 p;
+        engine::Quaternion r;
+        _wc->GetWorldPose(p, r);
+        return p;
+    }
+    return transform()->position();
+}
+
+// Straight down from just above the wheel, a little past the tyre; the car's own body
+// (which the ray starts inside of) does not count as ground.
+bool Wheels::CastGroundRay(engine::RaycastHit& out) const {
+    auto* physics = engine().GetSubsystem<engine::PhysicsWorld>();
+    if (!physics) return false;
+    const float radius = _wc ? _wc->radius : 0.35f;
+    const engine::RigidBody* own = _wc ? _wc->attachedRigidbody() : nullptr;
+    for (const engine::RaycastHit& h :
+         physics->RaycastAll(WheelPosition() + Vector3::up() * 0.1f, Vector3::down(), radius + 0.2f,
+                             engine::Physics::DefaultRaycastLayers, engine::QueryTriggers::Ignore)) {
+        if (own && h.rigidbody == own) continue;
+        out = h;
+        return true;
+    }
+    return false;
+}
+
+void Wheels::SurfaceDetection() {
+    if (CastGroundRay(hit) && hit.collider) {
+        engine::GameObject* ground = hit.collider->gameObject();
+        if (dynamic_cast<engine::TerrainCollider*>(hit.collider)) {
+            const int32_t layer = GetTerrainTexture(WheelPosition());
+            if (layer >= 0 && layer < static_cast<int32_t>(splatPrototypes.size()))
+                currentTexture = splatPrototypes[static_cast<size_t>(layer)].texture;
+        } else if (auto* renderer = ground ? ground->GetComponent<engine::MeshRenderer>() : nullptr) {
+            if (meshSurfaceDetection == MeshSurfaceDetection::MultipleMaterial)
+                currentTexture = GetSurfaceTexture();
+            else
+                currentTexture = renderer->material() ? renderer->material()->mainTexture : nullptr;
+        }
+    }
+    if (skidAudioSource && !skidAudioSource->isPlaying()) skidAudioSource->Play();
+    EmitSkidParticles();
+}
+
+std::vector<float> Wheels::GetTextureMix(Vector3 worldPos) {
+    terrain = engine::TerrainCollider::active();
+    if (!terrain || !terrain->terrainData) return {};
+    terrainData = terrain->terrainData;
+    const Vector3 origin = terrain->GetPosition();
+    const engine::TerrainData& d = *terrainData;
+    if (d.size.x <= 0 || d.size.z <= 0) return {};
+    const int column = static_cast<int>((worldPos.x - origin.x) / d.size.x * static_cast<float>(d.alphamapWidth()));
+    const int row = static_cast<int>((worldPos.z - origin.z) / d.size.z * static_cast<float>(d.alphamapHeight()));
+    // A wheel past the terrain's edge reads the edge sample.
+    return d.GetAlphamap(column, row);
+}
+
+int32_t Wheels::GetTerrainTexture(Vector3 worldPos) { return engine::DominantLayer(GetTextureMix(worldPos)); }
+
+int Wheels::SubMeshOfTriangle(const engine::Mesh& mesh, int triangleIndex) {
+    if (triangleIndex < 0) return -1;
+    int total = 0;
+    for (int s = 0; s < mesh.subMeshCount(); ++s) {
+        total += static_cast<int>(mesh.GetSubMesh(s).indexCount / 3);
+        if (total > triangleIndex) return s;
+    }
+    return -1;
+}
+
+std::shared_ptr<engine::Texture> Wheels::GetSurfaceTexture() {
+    engine::RaycastHit h;
+    if (!CastGroundRay(h) || !h.collider) return nullptr;
+    auto* renderer = h.collider->gameObject()->GetComponent<engine::MeshRenderer>();
+    if (!renderer || !renderer->mesh) return nullptr;
+    const int s = SubMeshOfTriangle(*renderer->mesh, h.triangleIndex);
+    if (s < 0 || s >= static_cast<int>(renderer->materials.size()) || !renderer->materials[static_cast<size_t>(s)])
+        return nullptr;
+    return renderer->materials[static_cast<size_t>(s)]->mainTexture;
+}
+
+// Both limits are compared with the sideways slip: spinning up in a straight line does
+// not make a tyre skid.
+bool Wheels::Skids(float sideLimit, float forwardLimit) {
+    if (!_wc) return false;
+    bool grounded = _wc->GetGroundHit(wheelHit);
+    if (grounded && std::fabs(wheelHit.sidewaysSlip) >= sideLimit) return true;
+    grounded = _wc->GetGroundHit(wheelHit);
+    return grounded && std::fabs(wheelHit.sidewaysSlip) >= forwardLimit;
+}
+
+// Where the tyre will be by the next physics step, so that the mark does not trail behind.
+Vector3 Wheels::MarkPoint() const {
+    const engine::RigidBody* rb = _wc ? _wc->attachedRigidbody() : nullptr;
+    const Vector3 v = rb ? rb->velocity : Vector3{};
+    return wheelHit.point + v * engine::Time::fixedDeltaTime();
+}
+
+void Wheels::SetEmission(const std::string& childName, bool on) {
+    for (engine::Transform* ch : transform()->children())
+        if (ch->gameObject()->name == childName)
+            if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) ps->SetEmissionEnabled(on);
+}
+
+void Wheels::SetAllEmission(bool on) {
+    for (engine::Transform* ch : transform()->children())
+        if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) ps->SetEmissionEnabled(on);
+}
+
+void Wheels::FadeSound(float dt) {
+    if (skidAudioSource) skidAudioSource->volume = std::max(0.0f, skidAudioSource->volume - dt);
+}
+
+void Wheels::EmitSkidParticles() {
+    const float dt = engine::Time::deltaTime();
+    for (const SurfaceType& row : surfaceTypes) {
+        const std::string smokeName = row.skidParticle ? row.skidParticle->name + "(Clone)" : std::string();
+        if (currentTexture != row.texture) {
+            if (row.skidParticle) SetEmission(smokeName, false);
+            continue;
+        }
+        if (row.skidSound && skidAudioSource && skidAudioSource->clip != row.skidSound) {
+            skidAudioSource->clip = row.skidSound;
+            skidAudioSource->Play();
+        }
+        if (Skids(row.sidewaySlipLimit, row.forwardSlipLimit)) {
+            if (row.skidParticle) SetEmission(smokeName, true);
+            if (skidmarks && row.allowSkidmark)
+                lastSkid = skidmarks->AddSkidMark(MarkPoint(), wheelHit.normal, 1.0f, lastSkid);
+            if (skidAudioSource)
+                skidAudioSource->volume =
+                    std::clamp(std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f, 0.0f, 1.0f);
+        } else {
+            SetAllEmission(false);
+            lastSkid = -1;
+            FadeSound(dt);
+        }
+    }
+}
+
+void Wheels::NonSurfaceDetection() {
+    const std::string smokeName = _skidObject ? _skidObject->name + "(Clone)" : std::string();
+    if (Skids(sidewaySlipLimit, forwardSlipLimit)) {
+        if (_skidObject) SetEmission(smokeName, true);
+        if (skidmarks) lastSkid = skidmarks->AddSkidMark(MarkPoint(), wheelHit.normal, 0.75f, lastSkid);
+        if (skidAudioSource)
+            skidAudioSource->volume =
+                std::clamp(std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip), 0.0f, 1.0f);
+    } else {
+        FadeSound(engine::Time::deltaTime());
+        lastSkid = -1;
+        if (_skidObject) SetEmission(smokeName, false);
+    }
+}
