@@ -57,7 +57,6 @@ void mainMenu::prepareLeagueMenu() {
                                   (lg->stage >= stages ? " (complete)" : "");
         }
     }
-    if (running && btnContinueLeague) btnContinueLeague->Select();
 }
 
 void mainMenu::checkForLeague(int l) {

@@ -87,6 +87,32 @@ TEST_F(MenuTest, KeyboardMovesThroughTheMainPanelAndBack) {
     EXPECT_EQ(m().currentPanel(), mainMenu::kCareer);
 }
 
+TEST_F(MenuTest, TouchAndMouseOpenScreens) {
+    auto centre = [&](const char* path) {
+        auto* t = m().panels[static_cast<size_t>(m().currentPanel())]->transform.Find(path);
+        return t->gameObject()->GetComponent<engine::UIRect>()->screenRect().center();
+    };
+    w.TouchDown(centre("SingleRace"));
+    w.Step();
+    w.Lift();
+    w.Step();
+    EXPECT_EQ(m().currentPanel(), mainMenu::kSRCars);
+    // The mouse, on the panel's Back button.
+    w.input().SetMousePosition(centre("Back"));
+    w.Press(engine::KeyCode::Mouse0);
+    w.Step();
+    w.Release(engine::KeyCode::Mouse0);
+    w.Step();
+    EXPECT_EQ(m().currentPanel(), mainMenu::kMain);
+    // A message's backdrop keeps touches away from the panel beneath.
+    m().showMessage("Hello");
+    w.TouchDown(centre("Quit"));
+    w.Step();
+    w.Lift();
+    w.Step();
+    EXPECT_FALSE(w.engine().quitRequested());
+}
+
 TEST_F(MenuTest, AMessageTakesTheInputUntilClosed) {
     m().openGarage();  // no garage scene in this build
     ASSERT_EQ(m().openMessagePanel(), m().pnlMessage);
