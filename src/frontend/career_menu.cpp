@@ -123,8 +123,15 @@ void mainMenu::signTeam() {
     p.league->grid.assign(dataScr->teamsL1.begin(), dataScr->teamsL1.end());
     p.teamName = offer.name;
     p.teamMoney = offer.raceBudget;
-    // Exactly the signed team is the player's, also after signing twice in one visit.
-    for (auto& t : p.league->grid) t->isAI = t->name != p.teamName;
+    // Exactly the signed team is the player's, and a season signed again in the same
+    // visit (after abandoning) starts as fresh as the first.
+    for (auto& t : p.league->grid) {
+        t->isAI = t->name != p.teamName;
+        t->points = 0;
+        t->qTime = 0;
+    }
+    p.league->stage = 0;
+    p.league->rvt = 0;
     p.league->usesQ = true;
     p.league->loadQ = true;
     p.tuPower = p.tuBrakes = p.tuHandle = 100;

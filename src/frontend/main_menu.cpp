@@ -248,6 +248,8 @@ void mainMenu::openStandings(bool qualifying) {
 }
 
 void mainMenu::goBack() {
+    // Escape during an advert belongs to the advert (its skip control).
+    if (engine::EnsureAdvertising(engine()).isShowing()) return;
     if (openMessage_) {
         closeMessage();
         return;

@@ -109,6 +109,8 @@ TEST_F(CareerTest, SigningStartsAPlayableSeason) {
 
 TEST_F(CareerTest, SigningAgainInOneVisitLeavesOnePlayerTeam) {
     SignWith("Chariot", 40);
+    state().league->rvt = 3;  // three team adverts watched in the abandoned season
+    state().league->grid[0]->points = 9;
     m().unsetLeague();
     EXPECT_EQ(state().league, nullptr);
     m().prepareLeagueMenu();
@@ -116,6 +118,8 @@ TEST_F(CareerTest, SigningAgainInOneVisitLeavesOnePlayerTeam) {
     SignWith("Lemonade", 40);
     EXPECT_EQ(PlayerMarks(state().league->grid), 1);
     EXPECT_EQ(state().league->getPlayerTeam()->name, "Lemonade");
+    EXPECT_EQ(state().league->rvt, 0);
+    EXPECT_EQ(state().league->grid[0]->points, 0);
 }
 
 TEST_F(CareerTest, RaceStartsTheCurrentStageThroughTheLoader) {
