@@ -327,7 +327,7 @@ void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
     vp->drivetrain.maxPower = car.maxPower;
     vp->drivetrain.maxDriveForce = car.maxDriveForce;
     vp->drivetrain.maxSteerAngle = car.maxSteerAngle;
-    vp->drivetrain.frontDriveShare = car.make == "Fred" ? 0.0f : 0.4f;
+    vp->drivetrain.frontDriveShare = 0.4f;
     root.AddComponent<engine::VehicleDamage>();
     if (use == CarUse::Player) {
         auto* input = root.AddComponent<engine::VehicleStandardInput>();

@@ -39,6 +39,9 @@ std::shared_ptr<engine::Texture> DrawTrackPreview(const TrackDef& t, int width, 
             int col = std::clamp(static_cast<int>((wx - td.origin.x) / td.size.x * as), 0, as - 1);
             int row = std::clamp(static_cast<int>((wz - td.origin.z) / td.size.z * as), 0, as - 1);
             const float* w = &td.alpha[static_cast<size_t>((row * as + col) * 4)];
+            static const float kBeyond[4] = {1, 0, 0, 0};
+            bool outside = wx < td.origin.x || wz < td.origin.z || wx > td.origin.x + td.size.x || wz > td.origin.z + td.size.z;
+            if (outside) w = kBeyond;
             Color c{0, 0, 0, 1};
             for (int k = 0; k < 4; ++k) {
                 c.r += layerColor[k].r * w[k];
@@ -52,7 +55,7 @@ std::shared_ptr<engine::Texture> DrawTrackPreview(const TrackDef& t, int width, 
             Vector3 n = Vector3{-hx, 2 * step, -hz}.normalized();
             float light = std::clamp(0.55f + 0.6f * Vector3::Dot(n, sun), 0.45f, 1.2f);
             float road = w[kLayerRoad];
-            float f = road > 0.5f ? 1.05f : light;
+            float f = outside ? 0.6f : (road > 0.5f ? 1.05f : light);
             size_t i = static_cast<size_t>((y * width + x) * 4);
             px[i] = static_cast<uint8_t>(std::clamp(c.r * f, 0.0f, 1.0f) * 255);
             px[i + 1] = static_cast<uint8_t>(std::clamp(c.g * f, 0.0f, 1.0f) * 255);

@@ -373,7 +373,7 @@ std::shared_ptr<const TrackDef> ReadTrackFile(const std::string& path) {
     td.heights01.assign(static_cast<size_t>(res * res), 0);
     std::vector<float> distField(static_cast<size_t>(res * res), 1e9f), roadH(static_cast<size_t>(res * res), 0),
         halfW(static_cast<size_t>(res * res), 0);
-    const float reach = 100;  // m, the distance field's range (decoration needs it)
+    const float reach = verge + blend + 0.5f * roadWidth + 8;  // m, where the road shapes the ground
     for (int i = 0; i < n; ++i) {
         const auto& a = t->line[static_cast<size_t>(i)];
         const auto& b = t->line[static_cast<size_t>((i + 1) % n)];
@@ -449,12 +449,10 @@ std::shared_ptr<const TrackDef> ReadTrackFile(const std::string& path) {
                     wVerge = (1 - wRoad) * (1 - Smoothstep(hw + verge - 0.6f + edgeNoise, hw + verge + 1.2f + edgeNoise, d));
                 }
                 float patch = engine::Mathf::PerlinNoise(wx / 40.0f + seedOff, wz / 40.0f + 17.0f);
-                Vector3 nrm;
-                {
-                    float hx0 = td.HeightAt(wx - 1, wz), hx1 = td.HeightAt(wx + 1, wz);
-                    float hz0 = td.HeightAt(wx, wz - 1), hz1 = td.HeightAt(wx, wz + 1);
-                    nrm = Vector3{hx0 - hx1, 2, hz0 - hz1}.normalized();
-                }
+                int hx = std::clamp(static_cast<int>(std::lround((wx - td.origin.x) / cell)), 1, res - 2);
+                int hz = std::clamp(static_cast<int>(std::lround((wz - td.origin.z) / cell)), 1, res - 2);
+                auto hs = [&](int i, int j) { return td.heights01[static_cast<size_t>(j * res + i)] * td.size.y; };
+                Vector3 nrm = Vector3{hs(hx - 1, hz) - hs(hx + 1, hz), 2 * cell, hs(hx, hz - 1) - hs(hx, hz + 1)}.normalized();
                 float steep = Smoothstep(0.85f, 0.7f, nrm.y);
                 float wExtra = std::max(steep, Smoothstep(1 - extraAmount, 1 - extraAmount + 0.08f, patch));
                 float rest = 1 - wRoad - wVerge;
@@ -636,11 +634,41 @@ std::shared_ptr<const TrackDef> ReadTrackFile(const std::string& path) {
     a.fogEnd = atm.Number("fogEnd", 700.0f, 1, 10000);
     if (a.fogEnd <= a.fogStart) atm.Fail("fogEnd", "must lie beyond fogStart");
 
-    // ---- Decoration
+    // ---- Decoration, placed by a coarse map of the distance from the road
+    const int cres = 65;
+    const float ccell = td.size.x / static_cast<float>(cres - 1);
+    std::vector<float> coarse(static_cast<size_t>(cres * cres), 1e9f);
+    {
+        const float creach = 160;
+        for (int i = 0; i < n; i += 2) {
+            const auto& a = t->line[static_cast<size_t>(i)];
+            const auto& b = t->line[static_cast<size_t>((i + 2) % n)];
+            int cx0 = std::max(0, static_cast<int>((std::min(a.position.x, b.position.x) - creach - td.origin.x) / ccell));
+            int cx1 = std::min(cres - 1, static_cast<int>((std::max(a.position.x, b.position.x) + creach - td.origin.x) / ccell) + 1);
+            int cz0 = std::max(0, static_cast<int>((std::min(a.position.z, b.position.z) - creach - td.origin.z) / ccell));
+            int cz1 = std::min(cres - 1, static_cast<int>((std::max(a.position.z, b.position.z) + creach - td.origin.z) / ccell) + 1);
+            for (int z = cz0; z <= cz1; ++z)
+                for (int x = cx0; x <= cx1; ++x) {
+                    Vector3 p{td.origin.x + x * ccell, 0, td.origin.z + z * ccell};
+                    float d = SegmentDistance2D(p, a.position, b.position, nullptr);
+                    auto& c = coarse[static_cast<size_t>(z * cres + x)];
+                    c = std::min(c, d);
+                }
+        }
+    }
     auto distAt = [&](float x, float z) {
         int ix = std::clamp(static_cast<int>(std::lround((x - td.origin.x) / cell)), 0, res - 1);
         int iz = std::clamp(static_cast<int>(std::lround((z - td.origin.z) / cell)), 0, res - 1);
-        return distField[static_cast<size_t>(iz * res + ix)];
+        float fine = distField[static_cast<size_t>(iz * res + ix)];
+        if (fine < reach) return fine;
+        float fx = std::clamp((x - td.origin.x) / ccell, 0.0f, cres - 1.001f);
+        float fz = std::clamp((z - td.origin.z) / ccell, 0.0f, cres - 1.001f);
+        int x0 = static_cast<int>(fx), z0 = static_cast<int>(fz);
+        float tx = fx - x0, tz = fz - z0;
+        auto c = [&](int i, int j) { return coarse[static_cast<size_t>(j * cres + i)]; };
+        float top = c(x0, z0) + (c(x0 + 1, z0) - c(x0, z0)) * tx;
+        float bot = c(x0, z0 + 1) + (c(x0 + 1, z0 + 1) - c(x0, z0 + 1)) * tx;
+        return std::max(reach, top + (bot - top) * tz);
     };
     for (auto& f : root.Array("decoration", 0, false)) {
         DecorRule r;

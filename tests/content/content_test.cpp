@@ -21,6 +21,7 @@
 #include "platform/physics/wheel_collider.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/texture.h"
+#include "platform/window/window.h"
 #include "support/engine_fixture.h"
 
 namespace {
@@ -359,4 +360,18 @@ TEST(TrackWorld, TerrainFollowsTheRoadAndWallsAreTagged) {
     for (auto* wall : walls) EXPECT_TRUE(wall->GetComponent<engine::BoxCollider>());
 }
 
+}  // namespace
+
+namespace {
+// Writes each track's preview picture next to the screenshots (docs/tracks/).
+TEST(Previews, DISABLED_WritePreviewPictures) {
+    auto dir = fs::path(DUSTLINE_TEST_DATA).parent_path().parent_path() / "docs" / "tracks";
+    fs::create_directories(dir);
+    for (auto& scene : content::TrackScenes()) {
+        auto t = content::LoadTrack(scene);
+        ASSERT_TRUE(t);
+        auto tex = content::DrawTrackPreview(*t, 320, 240);
+        EXPECT_TRUE(engine::WritePNG(dir / ("preview_" + scene + ".png"), tex->width(), tex->height(), tex->pixels()));
+    }
+}
 }  // namespace
