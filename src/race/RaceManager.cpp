@@ -13,6 +13,8 @@
 #include "race/Statistics.h"
 #include "race/WaypointCircuit.h"
 #include "race/race_links.h"
+#include "race/variant_race_type.h"
+#include "race/variant_time_trial.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -87,7 +89,12 @@ const char* RaceManager::RaceTypeName(RaceType t) {
 
 void RaceManager::Awake() {
     instance = this;
-    if (!pd::persistentData) return;  // a track scene started on its own keeps its scene values
+    if (!pd::persistentData) {
+        // A track scene started on its own keeps its scene values, but for a race variant
+        // chosen on the command line.
+        if (auto t = race::CommandLineRaceType()) _raceType = *t;
+        return;
+    }
     ChooseGridFromPersistentState();
 }
 
@@ -241,9 +248,10 @@ void RaceManager::SpawnRacers() {
     for (int32_t k = 0; k < totalRacers; ++k) {
         Transform* p = spawnpoints[static_cast<size_t>(k)];
         if (p == q) {
-            if (_raceType == RaceType::TimeTrial && startPoint)
-                engine().Instantiate(*playerCar, startPoint->position(), startPoint->rotation());
-            else
+            if (_raceType == RaceType::TimeTrial) {
+                Transform* at = startPoint ? startPoint : p;
+                engine().Instantiate(*playerCar, at->position(), at->rotation())->AddComponent<TimeTrialConfig>();
+            } else
                 engine().Instantiate(*playerCar, p->position(), p->rotation());
             continue;
         }
@@ -428,6 +436,8 @@ void RaceManager::LoadRacerNames() {
 void RaceManager::KnockoutRacer(GameObject* racer) {
     if (!racer) return;
     auto* stats = racer->GetComponent<Statistics>();
+    // Once out, out: a second knock-out would rename and recount the car again.
+    if (stats && stats->knockedOut) return;
     if (stats) stats->knockedOut = true;
     if (racer->CompareTag("Player")) {
         raceKO = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/render/material.h"
 
 class Statistics;
 
@@ -65,6 +66,8 @@ public:
     std::vector<Statistics*> eliminationList;
     std::optional<std::string> opponentNames;          // the racer-names text
     std::string playerName = "You";
+    std::optional<engine::Shader> ghostShader;       // the ghost car's shader; empty: Transparent
+    std::shared_ptr<engine::Material> ghostMaterial;  // the ghost car's material with useGhostMaterial
     bool startCountdown = false;
     bool continueAfterFinish = true;
     bool showRacerNames = true;
@@ -107,6 +110,13 @@ public:
     engine::GameObject* LastPlace();
     void AllOpponentsEliminated();
     void CalculateEliminationTime();
+
+    // The time trial's ghost car: a see-through copy of racer that replays the lap its
+    // GhostVehicle holds, passing through the other cars.
+    void CreateGhostVehicle(engine::GameObject* racer);
+    void ChangeMaterial(engine::Transform* racer);
+    // Leaves a car as a shell that only an outside playback moves (ghost car, replay).
+    void DisableRacerComponents(engine::GameObject* racer);
 
     static const char* RaceTypeName(RaceType t);
 

@@ -7,6 +7,7 @@
 #include "platform/physics/vehicle.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
+#include "race/ghost_vehicle.h"
 #include "race/race_links.h"
 
 using RT = RaceManager::RaceType;
@@ -89,10 +90,9 @@ void Statistics::CalculateRaceTimes() {
     if (rm.raceStarted && !knockedOut && !finishedRace) {
         if (rm._raceType == RT::Checkpoints || rm._raceType == RT::Elimination) {
             lapTimeCounter -= dt;
-            if (rm._raceType == RT::Checkpoints && lapTimeCounter <= 0) {
-                knockedOut = true;
+            // The knock-out marks the car knocked out first thing.
+            if (rm._raceType == RT::Checkpoints && lapTimeCounter <= 0)
                 RaceManager::instance->KnockoutRacer(gameObject());
-            }
         } else {
             lapTimeCounter += dt;
         }
@@ -170,6 +170,7 @@ void Statistics::NewLap() {
     passedcheckpoints.assign(passedcheckpoints.size(), false);
 
     if (rm._raceType == RT::TimeTrial) {
+        if (rm.enableGhostVehicle) GhostVehicleLogic();
         ++lap;
     } else if (lap < rm.totalLaps) {
         ++lap;
@@ -270,4 +271,19 @@ void Statistics::KnockoutLastPlace() {
     const size_t last = static_cast<size_t>(rk->currentRacers - 1);
     if (last < rk->racerRanks.size() && rk->racerRanks[last].racer)
         RaceManager::instance->KnockoutRacer(rk->racerRanks[last].racer);
+}
+
+void Statistics::GhostVehicleLogic() {
+    auto* ghost = GetComponent<GhostVehicle>();
+    RaceManager* rm = RaceManager::instance;
+    if (lap == 1 || lapTimeCounter < currentBestTime) {
+        currentBestTime = lapTimeCounter;
+        if (ghost) ghost->KeepBestLap();
+        if (ghost && rm) rm->CreateGhostVehicle(gameObject());
+    } else if (lapTimeCounter > currentBestTime) {
+        // A slower lap: the best lap goes round again.
+        if (ghost) ghost->RestoreBestLap();
+        if (ghost && rm) rm->CreateGhostVehicle(gameObject());
+    }
+    if (ghost) ghost->ClearRecording();
 }

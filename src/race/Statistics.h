@@ -65,6 +65,8 @@ public:
     void PlayerMode();
     void RegisterCheckpoint(Checkpoint::CheckpointType type, float timeAdd);
     void KnockoutLastPlace();
+    // Time trial, at every completed lap: keeps the best lap and sends the ghost car round.
+    void GhostVehicleLogic();
     int32_t GetFinalRank() const { return rank; }
 
     bool isPlayer() const;
