@@ -43,7 +43,7 @@ void mainMenu::getSRCar(int step) {
     p.srPlayerCar = t.car;
     showCar(t.car);
     SetText(txtSRCarPrice, "Unlock Cost: " + std::to_string(t.raceBudget) + " coins");
-    SetText(txtSRCarName, t.model + "  -  " + t.name + "  (" + std::to_string(sel + 1) + "/" +
+    SetText(txtSRCarName, t.model + ", team " + t.name + "  (" + std::to_string(sel + 1) + "/" +
                               std::to_string(srTeams.size()) + ")");
     SetActive(btnSelectCar, false);
     SetActive(btnUnlockCar, true);
