@@ -385,7 +385,7 @@ void Audio::BeginFrame() {
         I.loopbackDebt += dt * kLoopbackRate;
         int frames = static_cast<int>(I.loopbackDebt);
         I.loopbackDebt -= static_cast<float>(frames);
-        if (frames > 0 && voicesPlaying() > 0) RenderLoopback(frames);
+        if (frames > 0) RenderLoopback(frames);
     }
 }
 

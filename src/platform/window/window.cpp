@@ -162,6 +162,8 @@ Window::Window(Engine& e, const MediaOptions& o) : impl_(std::make_unique<Impl>(
     gl::SetContextDestroyer([win, ctx] {
         SDL_GL_DeleteContext(ctx);
         SDL_DestroyWindow(win);
+        // Closes the display connection too, so that a later window may open on another.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     });
     gl::RetainContext();
     Log::Info("Window ", w, "x", h, " on ", SDL_GetCurrentVideoDriver(), ", OpenGL ",
