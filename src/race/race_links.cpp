@@ -9,6 +9,7 @@
 #include "racers/OpponentControl.h"
 #include "racers/gameControl.h"
 #include "racers/racer_managers.h"
+#include "replay/ReplayManager.h"
 
 namespace race::links {
 
@@ -70,9 +71,17 @@ void RestoreVolume() {
     engine::AudioListener::SetVolume(1.0f);
 }
 
-// The replay recorder joins when it exists; until then a race simply is not recorded.
-void StartReplayRecording(engine::GameObject&, const std::vector<Statistics*>&) {}
-void StopReplayRecording(engine::GameObject&) {}
+// Only a race manager that carries a replay manager records its races.
+void StartReplayRecording(engine::GameObject& raceManagerObject, const std::vector<Statistics*>& racers) {
+    if (auto* replay = raceManagerObject.GetComponent<ReplayManager>()) {
+        replay->AddRacers(racers);
+        replay->record = true;
+    }
+}
+
+void StopReplayRecording(engine::GameObject& raceManagerObject) {
+    if (auto* replay = raceManagerObject.GetComponent<ReplayManager>()) replay->record = false;
+}
 
 void AddCurrency(int amount) {
     auto& s = engine::Engine::get().settings();
