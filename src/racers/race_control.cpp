@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/vehicle.h"
 #include "platform/render/material.h"
 #include "platform/render/particle_system.h"
 #include "platform/ui/canvas.h"
@@ -143,6 +144,15 @@ engine::ParticleSystem* DustEmitterOf(engine::GameObject& car) {
     return ps;
 }
 
+// An AI driver has no feel for wheelspin: its cars carry full traction control, without
+// which the more powerful cars spin on the dirt at every bend.
+void FitForAIDriver(engine::GameObject& car) {
+    if (auto* vc = car.GetComponent<engine::VehiclePhysics>()) {
+        vc->tractionControl = true;
+        vc->tractionControlRatio = 1;
+    }
+}
+
 void AddCompanions(engine::GameObject& car) {
     auto* rb = car.GetComponent<engine::RigidBody>();
     auto* dustFx = car.AddComponent<dust>();
@@ -170,8 +180,12 @@ void AddPlayerComponents(engine::GameObject& car, PlayerDriver driver) {
     pm->blobShadow = BlobShadowOf(car);
     bool ai = driver == PlayerDriver::AI;
     if (driver == PlayerDriver::Automatic) ai = engine::Engine::current() && engine::Engine::current()->headless();
-    if (ai) car.AddComponent<OpponentControl>();
-    else car.AddComponent<PlayerControl>();
+    if (ai) {
+        car.AddComponent<OpponentControl>();
+        FitForAIDriver(car);
+    } else {
+        car.AddComponent<PlayerControl>();
+    }
     AddCompanions(car);
     car.AddComponent<odo>();
 }
@@ -181,6 +195,7 @@ void AddAIComponents(engine::GameObject& car) {
     auto* oc = car.AddComponent<OpponentControl>();
     om->OC = oc;
     om->blobShadow = BlobShadowOf(car);
+    FitForAIDriver(car);
     AddCompanions(car);
 }
 
