@@ -5,6 +5,7 @@
 // after the context is gone).
 
 #include <cstdint>
+#include <utility>
 
 namespace engine::detail {
 
@@ -18,6 +19,9 @@ struct GpuHandle {
     GpuHandle() = default;
     GpuHandle(const GpuHandle&) {}
     GpuHandle& operator=(const GpuHandle&) { return *this; }
+    // A move hands the objects over.
+    GpuHandle(GpuHandle&& o) noexcept { *this = std::move(o); }
+    GpuHandle& operator=(GpuHandle&& o) noexcept;
     ~GpuHandle();
 };
 

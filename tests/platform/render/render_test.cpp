@@ -249,12 +249,12 @@ TEST(RenderWindow, SampleSceneScreenshotHasAPicture) {
     for (size_t i = 0; i + 3 < img.px.size(); i += 4 * 7)
         colours.insert(img.px[i] | (img.px[i + 1] << 8) | (img.px[i + 2] << 16));
     EXPECT_GT(colours.size(), 50u);
-    // The minimap camera cleared its corner to its own colour (rows from the top).
-    const uint8_t* corner = img.at(640 - 20, 20);
-    EXPECT_LT(corner[0], 60);
-    // The sky gradient fills the top-left of the main view.
+    // The sky gradient (bluish) fills the top-left of the main view, while the minimap in
+    // the top-right corner looks down on the terrain (sand and grass, not blue).
     const uint8_t* sky = img.at(10, 5);
     EXPECT_GT(sky[2], sky[0]);
+    const uint8_t* corner = img.at(640 - 30, 30);
+    EXPECT_LT(corner[2], std::max(corner[0], corner[1]));
     auto* r = e.GetSubsystem<Renderer>();
     EXPECT_GT(r->stats().drawCalls, 5);
     EXPECT_EQ(r->stats().cameras, 2);
