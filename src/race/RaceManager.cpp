@@ -8,6 +8,7 @@
 #include "career/pd.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/simple_vehicle.h"
 #include "platform/physics/vehicle.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
@@ -318,6 +319,7 @@ void RaceManager::StartRace() {
     auto all = engine().FindObjectsOfType<Statistics>();
     for (Statistics* s : all) {
         GameObject& car = *s->gameObject();
+        if (auto* simple = car.GetComponent<engine::SimpleVehicle>()) simple->canControl = true;
         if (engine::Component* ai = race::links::FindAIDriver(car)) ai->SetEnabled(true);
         if (auto* input = car.GetComponent<engine::VehicleStandardInput>()) input->SetEnabled(true);
         if (_raceType == RaceType::Elimination) eliminationList.push_back(s);
@@ -450,6 +452,8 @@ void RaceManager::KnockoutRacer(GameObject* racer) {
     ChangeLayer(&racer->transform, "IgnoreCollision");
     racer->name += "(K.O)";
     if (RankManager::instance) RankManager::instance->RefreshRacerCount();
+    // Out of the race, a simple car or bike cruises on slowly.
+    if (auto* simple = racer->GetComponent<engine::SimpleVehicle>()) simple->tuning.topSpeed = 50;
 }
 
 GameObject* RaceManager::LastPlace() {

@@ -4,6 +4,7 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/simple_vehicle.h"
 #include "platform/physics/vehicle.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
@@ -255,7 +256,8 @@ void Statistics::RegisterCheckpoint(Checkpoint::CheckpointType type, float timeA
     }
     if (!RaceManager::instance || RaceManager::instance->_raceType != RT::SpeedTrap) return;
     auto* vp = GetComponent<engine::VehiclePhysics>();
-    const float mph = vp ? vp->speed() * 2.237f : 0.0f;
+    auto* simple = GetComponent<engine::SimpleVehicle>();
+    const float mph = vp ? vp->speed() * 2.237f : simple ? simple->speed() : 0.0f;
     const int reading = static_cast<int>(mph);
     speedRecord += static_cast<float>(reading);
     if (isPlayer()) {

@@ -1,6 +1,7 @@
 #include "race/variant_time_trial.h"
 
 #include "platform/physics/collider.h"
+#include "platform/physics/simple_vehicle.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
 #include "race/ghost_vehicle.h"
@@ -9,6 +10,7 @@
 void TimeTrialConfig::Start() {
     if (auto* stats = GetComponent<Statistics>()) stats->AIMode();
     race::links::ShowRaceInfo("Auto Drive...", 5.0f);
+    if (auto* simple = GetComponent<engine::SimpleVehicle>()) simple->canControl = true;
     // AIMode may have just added the driver, which waits for the race start on its own.
     if (engine::Component* ai = race::links::FindAIDriver(*gameObject())) ai->SetEnabled(true);
 }
