@@ -8,8 +8,10 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/window/window.h"
+#include "presentation/presentation.h"
 #include "race/race_objects.h"
 #include "racers/race_control.h"
+#include "replay/replay.h"
 
 namespace app {
 
@@ -26,6 +28,9 @@ void BuildTrackScene(engine::Engine& e, const std::string& scene) {
     content::BuildTrackWorld(e, *track);
     race::BuildRaceObjects(e, *track);
     racers::BuildRaceControl(e, *track);
+    // Cameras and replay hook into the race display, so they come after it.
+    presentation::BuildCameras(e, *track);
+    replay::BuildReplay(e);
 }
 
 void RegisterCarTemplates(engine::Engine& e) {
@@ -36,6 +41,7 @@ void RegisterCarTemplates(engine::Engine& e) {
             content::BuildCarBody(root, *car, content::CarUse::Player);
             race::AddRacerComponents(root, true);
             racers::AddPlayerComponents(root);
+            presentation::AddCarEffects(root, *car);
         });
         e.RegisterTemplate("AICars/oc" + id, [id](engine::GameObject& root) {
             auto car = content::LoadCar(id);
@@ -43,6 +49,7 @@ void RegisterCarTemplates(engine::Engine& e) {
             content::BuildCarBody(root, *car, content::CarUse::AI);
             race::AddRacerComponents(root, false);
             racers::AddAIComponents(root);
+            presentation::AddCarEffects(root, *car);
         });
     }
 }

@@ -24,6 +24,7 @@ std::string Usage(const std::string& program) {
            "  --scene NAME            start with this scene instead of the start scene\n"
            "  --race-type NAME        with --scene: run the track as this race variant\n"
            "  --autoplay SCENARIO     let the game play itself (see --help-autoplay in the README)\n"
+           "  --difficulty N          AI strength 1..10 for the autoplay career (default 5)\n"
            "  --frames N              quit after N frames\n"
            "  --window WxH            window size in pixels (default 1280x720)\n"
            "  --fullscreen            start in fullscreen (Alt+Enter toggles)\n"
@@ -69,6 +70,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             if (auto* v = need(i, a)) o.raceType = *v;
         } else if (a == "--autoplay") {
             if (auto* v = need(i, a)) o.autoplay = *v;
+        } else if (a == "--difficulty") {
+            if (auto* v = need(i, a)) {
+                int d;
+                if (ParseNumber(*v, d) && d >= 1 && d <= 10) o.difficulty = d;
+                else r.error = "--difficulty needs a whole number from 1 to 10, not '" + *v + "'";
+            }
         } else if (a == "--frames") {
             if (auto* v = need(i, a)) {
                 long n;

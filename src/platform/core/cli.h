@@ -21,6 +21,7 @@ struct LaunchOptions {
     std::optional<float> screenshotAfter;  // s of game time
     std::filesystem::path screenshotFile;
     std::optional<std::string> raceType;  // a race variant for --scene
+    std::optional<int> difficulty;        // 1..10, for the autoplay career
     bool help = false, version = false;
 };
 
