@@ -91,10 +91,10 @@ GameObject* BuildCameras(engine::Engine& e, const content::TrackDef& track) {
     auto* sm = marks->AddComponent<Skidmark>();
     sm->skidmarksMaterial = MakeSkidmarkMaterial();
 
-    // The chase camera's views: a control of the race display, next to the camera switch.
+    // The chase camera's views: a control of the race display, below the minimap.
     if (RaceUI* ui = FindRaceUI(e); ui && ui->racePanel) {
         engine::Button* view =
-            MakeButton(e, *ui->racePanel, "View_UI", "VIEW", {1, 0}, {150, 64}, {-450, 300});
+            MakeButton(e, *ui->racePanel, "View_UI", "VIEW", {1, 1}, {150, 64}, {-26, -296});  // below the minimap
         view->onClick.AddListener([follow] { follow->switchCam(); });
     }
     return main;
