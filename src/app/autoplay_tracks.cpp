@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/physics/vehicle.h"
 #include "platform/render/camera.h"
+#include "platform/render/renderer.h"
 #include "platform/window/window.h"
 #include "race/RaceManager.h"
 #include "race/Statistics.h"
@@ -101,6 +102,8 @@ private:
         auto* player = engine::Object::FindWithTag("Player");
         if (!player) return;
         if (auto* input = player->GetComponent<PlayerControl>()) engine::Object::Destroy(input);
+        // The standard input, switched on at the start, would keep writing idle inputs.
+        if (auto* stats = player->GetComponent<Statistics>()) stats->AIMode();
         if (auto* ai = player->GetComponent<OpponentControl>()) ai->SetEnabled(true);
         else player->AddComponent<OpponentControl>();
     }
@@ -170,7 +173,12 @@ public:
             c->fieldOfView = 55;
             c->farClipPlane = 1500;
         }
-        if (frames_ == 24) w->RequestScreenshot(folder / (scene + ".png"), 0);
+        if (frames_ == 24) {
+            w->RequestScreenshot(folder / (scene + ".png"), 0);
+            if (auto* r = engine::Engine::get().GetSubsystem<engine::Renderer>())
+                engine::Log::Info("track-tour ", scene, ": ", r->stats().triangles, " triangles in ", r->stats().drawCalls,
+                                  " draw calls");
+        }
         if (frames_ == 28 && camera_) {
             // High above the circuit.
             engine::Vector3 centre{0, 0, 0};
