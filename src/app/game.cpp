@@ -5,6 +5,8 @@
 #include "content/track.h"
 #include "content/track_world.h"
 #include "frontend/scenes.h"
+#include "garage/garage_race.h"
+#include "garage/garage_scene.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics_world.h"
 #include "platform/window/window.h"
@@ -27,6 +29,7 @@ void BuildTrackScene(engine::Engine& e, const std::string& scene) {
     engine::EnsurePhysics(e);
     content::BuildTrackWorld(e, *track);
     race::BuildRaceObjects(e, *track);
+    garage::PrepareGarageRace(e, scene);
     racers::BuildRaceControl(e, *track);
     // Cameras and replay hook into the race display, so they come after it.
     presentation::BuildCameras(e, *track);
@@ -60,6 +63,7 @@ void RegisterGame(engine::Engine& e, const engine::LaunchOptions& /*opts*/) {
     content::RegisterContent(e);
     RegisterCarTemplates(e);
     frontend::RegisterScenes(e);
+    garage::RegisterScenes(e);
     for (const std::string& scene : content::TrackScenes())
         e.RegisterScene(scene, [scene](engine::Engine& en) { BuildTrackScene(en, scene); });
 }
