@@ -1,5 +1,6 @@
 #include "app/autoplay.h"
 
+#include "app/autoplay_garage.h"
 #include "app/autoplay_menu.h"
 
 namespace app {
@@ -35,6 +36,7 @@ const std::vector<AutoplayScenario>& AutoplayScenarios() {
         {"track-laps", "every track with ten AI-driven cars for three laps: all finish, none leaves the world or sticks", InstallTrackLaps},
         {"track-tour", "a picture of every track from behind the grid in <data>/tracks (needs a window)", InstallTrackTour},
         {"variants", "each race variant once on its own track (lap knock-out, elimination, checkpoints, speed trap, time trial with its ghost car), JSON lines per event", InstallVariants},
+        {"garage", "in the garage buy a vehicle, an upgrade and a paint, walk the race types, race once", InstallGarageAutoplay},
         {"menu-walk", "walk the menus (sign, standings, tune-up, single race, options), a picture of each screen in <data>/menu-walk, then start the first qualifying", InstallMenuWalk},
     };
     return list;
