@@ -47,6 +47,7 @@ public:
             sceneFrames_ = 0;
             sceneTime_ = 0;
             completedAt_ = -1;
+            reported_ = false;
         }
         ++sceneFrames_;
         sceneTime_ += engine::Time::deltaTime();
@@ -151,7 +152,7 @@ private:
             return;
         }
         if (completedAt_ < 0) completedAt_ = sceneTime_;
-        if (sceneTime_ - completedAt_ < kResultsDelay || reported_ == lastScene_ + std::to_string(events_)) return;
+        if (sceneTime_ - completedAt_ < kResultsDelay || reported_) return;
         RaceUI* ui = RaceUI::instance;
         if (!ui) return Fail("the track has no race display to continue from");
 
@@ -166,7 +167,7 @@ private:
         ui->Continue();  // the race display's exit and the race controller's results
         gameSeconds_ += sceneTime_;
         ++events_;
-        reported_ = lastScene_ + std::to_string(events_);
+        reported_ = true;
 
         json j = {{"scenario", Name()}, {"event", qualifying ? "qualifying" : "race"}, {"scene", lastScene_}, {"laps", laps}};
         if (qualifying && state) {
@@ -196,7 +197,7 @@ private:
 
     std::chrono::steady_clock::time_point wallStart_;
     std::string lastScene_;
-    std::string reported_;
+    bool reported_ = false;  // this scene visit's event is written
     int sceneFrames_ = 0;
     float sceneTime_ = 0;
     float completedAt_ = -1;

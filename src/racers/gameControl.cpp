@@ -119,8 +119,8 @@ void gameControl::HandCarToAI() {
 }
 
 int32_t gameControl::GetRandomNumber(int32_t max, int32_t min, float probabilityPower) {
-    std::mt19937 gen(std::random_device{}());
-    const float u = static_cast<float>(std::uniform_real_distribution<double>(0.0, 1.0)(gen));
+    // The shared generator, so that a seeded run repeats exactly.
+    const float u = engine::Random::value();
     return static_cast<int32_t>(std::floor(std::pow(u, probabilityPower) * static_cast<float>(max - min + 1) +
                                            static_cast<float>(min)));
 }
@@ -189,7 +189,11 @@ void gameControl::displayResultsR() {
         }
         SetCell(stdResult[i], result, color);
     }
-    engine::Log::Info("R Results Displayed");
+    // The board is refreshed every frame while cars still run; the log says it once.
+    if (!rResultsLogged) {
+        rResultsLogged = true;
+        engine::Log::Info("R Results Displayed");
+    }
 }
 
 void gameControl::addResults() {
@@ -201,6 +205,12 @@ void gameControl::addResults() {
     // Two presses of the race-end button must not pay out twice.
     if (resultsAdded) return;
     resultsAdded = true;
+    // A race set up by the garage pays in the garage's own currency; it must not count
+    // as an event of the career or of a single race.
+    if (RaceManager::instance && RaceManager::instance->loadRacePreferences) {
+        engine::Log::Info("gameControl: garage race; career and single-race results unchanged");
+        return;
+    }
 
     int rank = 0;
     if (engine::GameObject* car = PlayerCar())

@@ -56,6 +56,7 @@ public:
     // Computes the AI qualifying times, sorts the grid fastest first and shows the board.
     void displayResultsQ(TeamList& raceGrid);
     // Shows the race order with each racer's time, laps down or "Running...".
+    bool rResultsLogged = false;  // "R Results Displayed" is logged once per race
     void displayResultsR();
     // Applies the finished event's rewards to pd and saves; runs once per event.
     void addResults();
