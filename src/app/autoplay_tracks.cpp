@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <map>
 
+#include "career/pd.h"
 #include "content/track.h"
 #include "platform/core/cli.h"
 #include "platform/core/engine.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/vehicle.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
@@ -93,6 +95,8 @@ private:
         }
         cars_.clear();
         startTime_ = -1;
+        // The cars as built: the tune-up levels of a game without a career are 0.
+        if (pd* state = pd::persistentData) state->tuPower = state->tuBrakes = state->tuHandle = 100;
         track_ = content::LoadTrack(scenes[trackIndex]);
         loaded_ = true;
         engine::SceneManager::LoadScene(scenes[trackIndex]);
