@@ -2,10 +2,12 @@
 // own grid and the player's car handed to the AI driver. One JSON line per event on
 // stdout: every knock-out in order, the time trial's laps with what became of the ghost
 // car, one line per race and a final line. Exit 0 when every race ran to its end, 1 with
-// the reason otherwise; a race that runs past its bound of game time is a failure.
+// the reason otherwise; a race that runs past its bound of game time is a failure. With a
+// window, a picture of each race and of the ghost car goes to <data>/variants.
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "career/pd.h"
 #include "platform/core/cli.h"
 #include "platform/core/engine.h"
+#include "platform/window/window.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/Statistics.h"
@@ -61,6 +64,7 @@ std::string Seconds(float s) {
 
 class VariantsRun : public engine::Behaviour<VariantsRun> {
 public:
+    std::filesystem::path pictures;  // folder of the pictures taken with a window
     void Start() override { saved_ = race::CommandLineRaceType(); }
 
     void Update() override {
@@ -136,7 +140,10 @@ private:
             if (++waitFrames_ > 30 * 120) EndRace(run, "the race never started");
             return;
         }
-        if (startTime_ < 0) startTime_ = now;
+        if (startTime_ < 0) {
+            startTime_ = now;
+            Picture(std::string("variant-") + RaceManager::RaceTypeName(run.type) + ".png", 12);
+        }
         if (player && !player->finishedRace) KeepAIDriving(*player);
 
         for (Statistics* s : Racers()) {
@@ -177,6 +184,7 @@ private:
         if (completed == 1) ghost = fresh ? "created" : "missing";
         else if (fresh) ghost = player.currentBestTime < bestBefore_ ? "replaced" : "replayed";
         if (completed == 1) ghostAfterFirstLap_ = fresh;
+        if (completed == 1 && fresh) Picture("variant-TimeTrial-ghost.png", 4);
         Emit("{\"scenario\":\"variants\",\"event\":\"lap\",\"raceType\":\"TimeTrial\",\"scene\":" + Quoted(run.scene) +
              ",\"lap\":" + std::to_string(completed) + ",\"time\":" + Seconds(now - lapStart_) +
              ",\"best\":" + Seconds(player.currentBestTime) + ",\"ghost\":" + Quoted(ghost) +
@@ -244,6 +252,10 @@ private:
         Statistics* player = PlayerStats();
         std::string order;
         for (const Knockout& k : knockouts_) order += (order.empty() ? "" : ",") + Quoted(k.name);
+        // The car in front of the race order at its end.
+        std::string winner;
+        if (RankManager* rk = RankManager::instance; rk && !rk->racerRanks.empty() && rk->racerRanks.front().racer)
+            winner = rk->racerRanks.front().racer->name;
         std::ostringstream line;
         line << "{\"scenario\":\"variants\",\"event\":\"race\",\"raceType\":" << Quoted(RaceManager::RaceTypeName(run.type))
              << ",\"scene\":" << Quoted(run.scene) << ",\"laps\":" << (rm ? rm->totalLaps : 0)
@@ -251,7 +263,7 @@ private:
              << ",\"time\":" << Seconds(player ? player->totalTimeCounter : 0)
              << ",\"finished\":" << (player && player->finishedRace ? "true" : "false")
              << ",\"knockedOut\":" << (player && player->knockedOut ? "true" : "false")
-             << ",\"knockoutOrder\":[" << order << "]";
+             << ",\"knockoutOrder\":[" << order << "],\"winner\":" << Quoted(winner);
         if (player && run.type == RaceType::SpeedTrap) line << ",\"speedRecord\":" << player->speedRecord;
         if (player && run.type == RaceType::Checkpoints)
             line << ",\"checkpoints\":" << player->checkpoint << ",\"timeLeft\":" << Seconds(player->lapTimeCounter);
@@ -279,6 +291,14 @@ private:
 
     static void Emit(const std::string& line) { std::cout << line << std::endl; }
 
+    void Picture(const std::string& file, float afterSeconds) const {
+        auto* w = engine().GetSubsystem<engine::Window>();
+        if (!w || pictures.empty()) return;
+        std::error_code ec;
+        std::filesystem::create_directories(pictures, ec);
+        w->RequestScreenshot(pictures / file, afterSeconds);
+    }
+
     size_t index_ = 0;
     bool loading_ = false;
     int retry_ = 0, waitFrames_ = 0;
@@ -296,7 +316,7 @@ private:
 
 void InstallVariants(engine::Engine& e, const engine::LaunchOptions&) {
     auto* o = e.CreateObject("AutoplayVariants");
-    o->AddComponent<VariantsRun>();
+    o->AddComponent<VariantsRun>()->pictures = e.dataDir() / "variants";
     e.DontDestroyOnLoad(o);
 }
 

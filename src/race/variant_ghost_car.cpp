@@ -113,9 +113,11 @@ void RaceManager::DisableRacerComponents(GameObject* racer) {
         }
         if (t == &racer->transform) continue;
         for (const auto& c : part.components()) {
-            if (c->destroyPending() || IsEnginePart(*c)) continue;
-            engine().Destroy(c.get());
-            break;  // the part's first behaviour only
+            if (IsEnginePart(*c)) continue;
+            // The part's first behaviour only; already on its way out when the car was
+            // stripped before in this frame.
+            if (!c->destroyPending()) engine().Destroy(c.get());
+            break;
         }
     }
 }
