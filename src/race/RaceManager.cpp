@@ -451,7 +451,17 @@ void RaceManager::KnockoutRacer(GameObject* racer) {
             racer->name + " has been " + (_raceType == RaceType::Elimination ? "Eliminated " : "knocked out"), 2.0f);
     ChangeLayer(&racer->transform, "IgnoreCollision");
     racer->name += "(K.O)";
-    if (RankManager::instance) RankManager::instance->RefreshRacerCount();
+    if (RankManager* rk = RankManager::instance) {
+        // The car's entry goes to the end of the ranked cars, where the recount leaves it
+        // with the cars knocked out before; a car timed out mid-field (checkpoint race)
+        // would otherwise be written over by a car still racing.
+        const auto ranked = rk->racerRanks.begin() +
+                            std::clamp<std::ptrdiff_t>(rk->currentRacers, 0, static_cast<std::ptrdiff_t>(rk->racerRanks.size()));
+        const auto it = std::find_if(rk->racerRanks.begin(), ranked,
+                                     [racer](const RankManager::Ranker& r) { return r.racer == racer; });
+        if (it != ranked) std::rotate(it, it + 1, ranked);
+        rk->RefreshRacerCount();
+    }
     // Out of the race, a simple car or bike cruises on slowly.
     if (auto* simple = racer->GetComponent<engine::SimpleVehicle>()) simple->tuning.topSpeed = 50;
 }

@@ -64,8 +64,9 @@ void RankManager::Update() {
         auto* s = t->GetComponent<Statistics>();
         r.speedRecord = s ? s->speedRecord : 0.0f;
     }
-    // Descending by key: entry 0 leads.
-    std::sort(racerRanks.begin(), racerRanks.end(),
+    // Descending by key: entry 0 leads. The knocked-out cars after the ranked ones stay
+    // in knock-out order.
+    std::sort(racerRanks.begin(), racerRanks.begin() + n,
               [](const Ranker& a, const Ranker& b) { return Ranker::Compare(a, b) > 0; });
 }
 

@@ -247,6 +247,36 @@ TEST(Checkpoints, RegisteredOncePerLapAndAgainAfterTheNextLapStarts) {
     EXPECT_TRUE(st->passedcheckpoints[0]);
 }
 
+TEST(Checkpoints, CarTimedOutMidFieldKeepsItsPlaceAfterTheCarsStillRacing) {
+    RaceFixture f;
+    race::RaceSceneValues v;
+    v.raceType = RaceType::Checkpoints;
+    v.totalRacers = 3;
+    v.playerStartRank = 1;
+    auto* rm = f.Build(v);
+    f.world.Step();
+    LineUp(f.e(), 30, 1);
+    f.RunToStart();
+    f.world.Step(30 * 2);
+    RankManager& rk = *RankManager::instance;
+    engine::GameObject* middle = rk.racerRanks[1].racer;
+    ASSERT_TRUE(middle);
+    ASSERT_EQ(middle->GetComponent<Statistics>()->rank, 2);
+    rm->KnockoutRacer(middle);
+    // The last car passes the stopped one.
+    middle->GetComponent<RouteDriver>()->driving = false;
+    f.world.Step(30 * 3);
+    ASSERT_EQ(rk.currentRacers, 2);
+    std::vector<engine::GameObject*> order;
+    for (const auto& r : rk.racerRanks) order.push_back(r.racer);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[2], middle);
+    EXPECT_NE(order[0], order[1]);
+    EXPECT_NE(order[0], middle);
+    EXPECT_NE(order[1], middle);
+    EXPECT_EQ(middle->GetComponent<Statistics>()->rank, 2);  // kept from its knock-out
+}
+
 namespace {
 
 // Cars whose speed the vehicle model reads from a body set moving by the test.
