@@ -36,6 +36,9 @@ public:
     void Start() override { LoadNext(); }
 
     void Update() override {
+        // The cars as built: the tune-up levels of a game without a career are 0 (and the
+        // persistent state reads its file after this scenario starts).
+        if (pd* state = pd::persistentData) state->tuPower = state->tuBrakes = state->tuHandle = 100;
         // The start scene moves on to the menu by itself; insist on the track.
         if (loaded_ && engine::SceneManager::activeSceneName() != track_->scene) {
             if (++retry_ % 10 == 0) engine::SceneManager::LoadScene(track_->scene);
@@ -61,7 +64,8 @@ public:
             }
             if (s->finishedRace && !c.finished) {
                 c.finished = true;
-                c.laps.push_back(now - c.lapStart);
+                // A car finishing behind the winner may count its lap in the same frame.
+                if (now - c.lapStart > 1) c.laps.push_back(now - c.lapStart);
             }
             allDone &= c.finished;
             engine::Vector3 p = go->transform.position();
@@ -95,8 +99,6 @@ private:
         }
         cars_.clear();
         startTime_ = -1;
-        // The cars as built: the tune-up levels of a game without a career are 0.
-        if (pd* state = pd::persistentData) state->tuPower = state->tuBrakes = state->tuHandle = 100;
         track_ = content::LoadTrack(scenes[trackIndex]);
         loaded_ = true;
         engine::SceneManager::LoadScene(scenes[trackIndex]);

@@ -227,6 +227,11 @@ GameObject* Child(GameObject& parent, const std::string& name) {
     return engine::Engine::CreateTemplateChild(parent, name);
 }
 
+void SetLayerBelow(GameObject& o, int layer) {
+    o.layer = layer;
+    for (auto* t : o.transform.children()) SetLayerBelow(*t->gameObject(), layer);
+}
+
 }  // namespace
 
 void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
@@ -310,8 +315,7 @@ void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
     if (ghost) {
         rb->isKinematic = true;
         rb->useGravity = false;
-        root.layer = engine::Layers::Ghost;
-        for (auto* t : root.transform.children()) t->gameObject()->layer = engine::Layers::Ghost;
+        SetLayerBelow(root, engine::Layers::Ghost);
         return;
     }
     auto* hull = body->AddComponent<engine::BoxCollider>();

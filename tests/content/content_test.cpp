@@ -16,6 +16,7 @@
 #include "content/track_world.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/collider.h"
+#include "platform/physics/rigid_body.h"
 #include "platform/physics/terrain.h"
 #include "platform/physics/vehicle.h"
 #include "platform/physics/wheel_collider.h"
@@ -339,6 +340,30 @@ TEST(CarBody, RaceCarsCarryWhatTheRaceNeeds) {
         EXPECT_EQ(root->GetComponent<engine::BoxCollider>(), nullptr);
         EXPECT_TRUE(root->GetComponentInChildren<engine::BoxCollider>(true));
     }
+}
+
+bool AllOnLayer(const engine::GameObject& o, int layer) {
+    if (o.layer != layer) return false;
+    for (auto* c : o.transform.children())
+        if (!AllOnLayer(*c->gameObject(), layer)) return false;
+    return true;
+}
+
+TEST(CarBody, GhostIsAShellThatTouchesNothing) {
+    engine::testing::TestWorld w;
+    auto car = content::LoadCar("TypeR_5");
+    ASSERT_TRUE(car);
+    auto root = engine::Engine::CreateTemplate("ghost");
+    content::BuildCarBody(*root, *car, content::CarUse::Ghost);
+    EXPECT_TRUE(root->GetComponentsInChildren<engine::Collider>(true).empty());
+    EXPECT_TRUE(root->GetComponentsInChildren<engine::WheelCollider>(true).empty());
+    EXPECT_EQ(root->GetComponent<engine::VehiclePhysics>(), nullptr);
+    auto* rb = root->GetComponent<engine::RigidBody>();
+    ASSERT_TRUE(rb);
+    EXPECT_TRUE(rb->isKinematic);
+    EXPECT_TRUE(AllOnLayer(*root, engine::Layers::Ghost));
+    for (auto* r : root->GetComponentsInChildren<engine::MeshRenderer>(true))
+        for (auto& m : r->materials) EXPECT_TRUE(m->blended()) << r->gameObject()->name;
 }
 
 TEST(TrackWorld, TerrainFollowsTheRoadAndWallsAreTagged) {
