@@ -535,3 +535,23 @@ TEST(RaceTypeOption, NamesAreCheckedAndATrackStartedAloneTakesTheChoice) {
     RaceFixture f;
     EXPECT_EQ(f.Build()->_raceType, RaceType::Circuit);
 }
+
+TEST(GhostVehicle, WithoutWheelsWarnsThenReplaysTheBodyAndGoesAtItsLastPose) {
+    engine::testing::TestWorld world;
+    std::vector<std::string> warnings;
+    engine::Log::SetSink([&](engine::LogLevel l, const std::string& m) {
+        if (l == engine::LogLevel::Warning) warnings.push_back(m);
+    });
+    engine::GameObject* car = world.engine().CreateObject("Ghost");
+    auto* ghost = car->AddComponent<GhostVehicle>();
+    for (int k = 1; k <= 3; ++k) ghost->vehiclePosition.push_back({{0, 0, 10.0f * k}, {}, {}});
+    ghost->play = true;
+    world.Step(1, 0.02f);  // one physics step per frame
+    engine::Log::SetSink(nullptr);
+    EXPECT_EQ(warnings, std::vector<std::string>{GhostVehicle::kNoWheelsWarning});
+    EXPECT_EQ(car->transform.position(), (engine::Vector3{0, 0, 10}));
+    world.Step(1, 0.02f);
+    EXPECT_EQ(car->transform.position(), (engine::Vector3{0, 0, 20}));
+    world.Step(1, 0.02f);
+    EXPECT_FALSE(world.engine().Find("Ghost"));
+}
