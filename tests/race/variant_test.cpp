@@ -555,3 +555,44 @@ TEST(GhostVehicle, WithoutWheelsWarnsThenReplaysTheBodyAndGoesAtItsLastPose) {
     world.Step(1, 0.02f);
     EXPECT_FALSE(world.engine().Find("Ghost"));
 }
+
+TEST(GhostVehicle, ChangeMaterialByTheSceneSettings) {
+    struct Row {
+        const char* what;
+        bool useGhostMaterial;
+        bool haveMaterial;
+        std::optional<engine::Shader> shader;
+        engine::Shader expected;
+    };
+    const Row rows[] = {
+        {"see-through by default", false, false, std::nullopt, engine::Shader::Transparent},
+        {"the scene's shader", false, false, engine::Shader::Additive, engine::Shader::Additive},
+        {"the scene's material", true, true, std::nullopt, engine::Shader::Unlit},
+        {"a missing material falls back to see-through", true, false, std::nullopt, engine::Shader::Transparent},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RaceFixture f;
+        auto* rm = f.Build();
+        rm->useGhostMaterial = row.useGhostMaterial;
+        rm->ghostShader = row.shader;
+        rm->ghostAlpha = 0.25f;
+        if (row.haveMaterial) rm->ghostMaterial = std::make_shared<engine::Material>("GhostGlass", engine::Color{0, 0, 1, 0.5f}, engine::Shader::Unlit);
+        auto paint = std::make_shared<engine::Material>("Paint", engine::Color{1, 0, 0, 1});
+        engine::GameObject* car = f.e().CreateObject("Car");
+        engine::GameObject* body = f.e().CreateObject("Body", &car->transform);
+        body->AddComponent<engine::MeshRenderer>(engine::Mesh::Box(), paint);
+        rm->ChangeMaterial(&car->transform);
+        const engine::Material* m = body->GetComponent<engine::MeshRenderer>()->material();
+        EXPECT_EQ(m->shader, row.expected);
+        if (row.haveMaterial && row.useGhostMaterial) {
+            EXPECT_EQ(m, rm->ghostMaterial.get());
+        } else {
+            EXPECT_FLOAT_EQ(m->color.a, 0.25f);
+            EXPECT_EQ(m->color.r, 1.0f);
+        }
+        // The shared paint of the car it was copied from is untouched.
+        EXPECT_EQ(paint->shader, engine::Shader::Opaque);
+        EXPECT_EQ(paint->color.a, 1.0f);
+    }
+}
