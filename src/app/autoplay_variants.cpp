@@ -187,6 +187,7 @@ private:
         if (completed == 1 && fresh) Picture("variant-TimeTrial-ghost.png", 4);
         Emit("{\"scenario\":\"variants\",\"event\":\"lap\",\"raceType\":\"TimeTrial\",\"scene\":" + Quoted(run.scene) +
              ",\"lap\":" + std::to_string(completed) + ",\"time\":" + Seconds(now - lapStart_) +
+             ",\"lapTime\":" + Quoted(player.prevLapTime) +
              ",\"best\":" + Seconds(player.currentBestTime) + ",\"ghost\":" + Quoted(ghost) +
              ",\"ghostPoses\":" + std::to_string(playback ? playback->vehiclePosition.size() : 0) + "}");
         lastLap_ = player.lap;
