@@ -199,3 +199,10 @@ void CameraSwitcher::EnableCamera(int32_t cameraIndex) {
         if (auto* listener = cam->GetComponent<engine::AudioListener>()) listener->SetEnabled(on);
     }
 }
+
+void CameraSwitcher::ShowCamera(engine::Camera* camera) {
+    auto it = std::find(cameras.begin(), cameras.end(), camera);
+    if (it == cameras.end()) return;
+    index = static_cast<int32_t>(it - cameras.begin());
+    EnableCamera(index);
+}

@@ -100,4 +100,6 @@ public:
     void Update() override;
     void SwitchCamera() override;
     void EnableCamera(int32_t cameraIndex);
+    // Enables the listed camera and moves `index` to it; a camera not in the list is ignored.
+    void ShowCamera(engine::Camera* camera);
 };

@@ -95,7 +95,17 @@ GameObject* BuildCameras(engine::Engine& e, const content::TrackDef& track) {
     if (RaceUI* ui = FindRaceUI(e); ui && ui->racePanel) {
         engine::Button* view =
             MakeButton(e, *ui->racePanel, "View_UI", "VIEW", {1, 1}, {150, 64}, {-26, -296});  // below the minimap
-        view->onClick.AddListener([follow] { follow->switchCam(); });
+        auto* switcher = main->GetComponent<CameraSwitcher>();
+        engine::Camera* mainCam = main->GetComponent<engine::Camera>();
+        view->onClick.AddListener([follow, switcher, mainCam] {
+            // While another of the player's cameras is shown, the first press brings the
+            // chase camera's current view up; the presses after it step through its views.
+            if (switcher && mainCam && !mainCam->enabled()) {
+                switcher->ShowCamera(mainCam);
+                return;
+            }
+            follow->switchCam();
+        });
     }
     return main;
 }

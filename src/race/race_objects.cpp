@@ -1,6 +1,7 @@
 #include "race/race_objects.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "platform/physics/collider.h"
 #include "race/Checkpoint.h"
@@ -25,6 +26,23 @@ std::string Numbered(const char* prefix, size_t k) {
 
 GameObject* Child(engine::Engine& e, const std::string& name, Transform* parent) {
     return e.CreateObject(name, parent);
+}
+
+// The scene's own grid races under driver names from the racer-names text, in grid order,
+// rather than under its templates' object names. A career or single race names its
+// templates again from its teams before any car is made.
+void NameSceneGrid(engine::Engine& e, const std::vector<GameObject*>& cars) {
+    const std::optional<std::string> text = e.LoadText("RacerNames");
+    if (!text) return;
+    std::istringstream lines(*text);
+    std::string name;
+    for (GameObject* car : cars) {
+        do {
+            if (!std::getline(lines, name)) return;
+            if (!name.empty() && name.back() == '\r') name.pop_back();
+        } while (name.empty());
+        if (auto* s = car->GetComponent<Statistics>(); s && s->driverName.empty()) s->driverName = name;
+    }
 }
 
 GameObject* PlaceChild(engine::Engine& e, const std::string& name, Transform* parent, const content::Pose& p) {
@@ -122,6 +140,7 @@ GameObject* BuildRaceObjects(engine::Engine& e, const content::TrackDef& track, 
     rm->playerCar = e.LoadTemplate("PlayerCars/pc" + v.playerCar);
     for (const std::string& car : v.opponentCars)
         if (GameObject* t = e.LoadTemplate("AICars/oc" + car)) rm->opponentCars.push_back(t);
+    NameSceneGrid(e, rm->opponentCars);
 
     e.CreateObject("RankManager")->AddComponent<RankManager>();
     BuildSoundManager(e);

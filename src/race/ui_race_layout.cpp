@@ -221,7 +221,7 @@ void BuildRacerNameTemplate(GameObject& root) {
     tag->displayFormat = RacerName::DisplayFormat::RankNameDistance;
     auto* text = root.AddComponent<engine::TextMesh>();
     text->characterSize = 0.1f;
-    text->fontSize = 6;  // 0.6 m high letters: readable from the chase camera 10-30 m back
+    text->fontSize = 4;  // 0.4 m high letters: readable 30 m back, not a wall of text a car's length away
     text->anchor = TextAnchor::LowerCenter;
     text->color = Color::white();
 }

@@ -193,3 +193,25 @@ TEST(CameraSwitcher, OneCameraStaysOnAndNoneDoesNothing) {
     EXPECT_TRUE(cam->enabled());
     EXPECT_EQ(sw->index, 0);
 }
+
+// The race display's view button first brings the chase camera up; V then steps on from it.
+TEST(CameraSwitcher, ShowCameraMovesTheIndexAndIgnoresStrangers) {
+    engine::testing::TestWorld w;
+    auto& e = w.engine();
+    auto* root = e.CreateObject("Switcher");
+    auto* sw = root->AddComponent<CameraSwitcher>();
+    auto* a = e.CreateObject("a", &root->transform)->AddComponent<engine::Camera>();
+    auto* b = e.CreateObject("b", &root->transform)->AddComponent<engine::Camera>();
+    auto* c = e.CreateObject("c", &root->transform)->AddComponent<engine::Camera>();
+    w.Step();
+    sw->ShowCamera(c);
+    EXPECT_EQ(sw->index, 2);
+    EXPECT_TRUE(c->enabled());
+    EXPECT_FALSE(a->enabled());
+    auto* stranger = e.CreateObject("d")->AddComponent<engine::Camera>();
+    sw->ShowCamera(stranger);
+    EXPECT_EQ(sw->index, 2);
+    w.Tap(engine::KeyCode::V);
+    EXPECT_TRUE(a->enabled());
+    EXPECT_FALSE(b->enabled() || c->enabled());
+}

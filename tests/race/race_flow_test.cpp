@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/audio/audio.h"
@@ -230,3 +231,22 @@ TEST(RaceStart, EscapePausesAndResumeRestoresStoredVolume) {
 }
 
 }  // namespace
+
+// A track scene started on its own names its AI cars from the racer-names text, in grid
+// order, skipping blank lines; the player stays "You".
+TEST(RaceFlow, StandaloneGridRacesUnderDriverNames) {
+    racetest::RaceFixture f;
+    f.e().RegisterText("RacerNames", "Mara Quist\r\n\nTobin Arkwright\nLise Morrow\n");
+    race::RaceSceneValues v;
+    v.totalRacers = 4;
+    v.playerStartRank = 4;
+    v.opponentCars = {"TypeR_1", "TypeR_2", "TypeR_4"};
+    f.Build(v);
+    f.RunToStart();
+    std::vector<std::string> names;
+    for (engine::GameObject* car : f.e().FindGameObjectsWithTag("Opponent")) names.push_back(car->name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Lise Morrow", "Mara Quist", "Tobin Arkwright"}));
+    ASSERT_NE(f.Player(), nullptr);
+    EXPECT_EQ(f.Player()->name, "You");
+}
