@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     app::RegisterGame(*eng, opts);
+    if (std::string error; !app::ApplyGameOptions(opts, error)) {
+        std::cerr << program << ": " << error << "\n";
+        return 2;
+    }
 
     std::string first = opts.scene.value_or(app::kStartScene);
     if (!eng->HasScene(first)) {

@@ -12,6 +12,7 @@
 #include "platform/window/window.h"
 #include "presentation/presentation.h"
 #include "race/race_objects.h"
+#include "race/variant_race_type.h"
 #include "racers/race_control.h"
 #include "replay/replay.h"
 
@@ -66,6 +67,15 @@ void RegisterGame(engine::Engine& e, const engine::LaunchOptions& /*opts*/) {
     garage::RegisterScenes(e);
     for (const std::string& scene : content::TrackScenes())
         e.RegisterScene(scene, [scene](engine::Engine& en) { BuildTrackScene(en, scene); });
+}
+
+bool ApplyGameOptions(const engine::LaunchOptions& opts, std::string& error) {
+    if (opts.raceType && !race::SetCommandLineRaceType(*opts.raceType)) {
+        error = "unknown race type '" + *opts.raceType +
+                "'; known: Circuit, LapKnockout, TimeTrial, SpeedTrap, Checkpoints, Elimination";
+        return false;
+    }
+    return true;
 }
 
 void InitMedia(engine::Engine& e, const engine::LaunchOptions& opts) {

@@ -13,6 +13,9 @@ inline const std::string kStartScene = "start";
 
 // Registers every scene and resource of the game.
 void RegisterGame(engine::Engine& e, const engine::LaunchOptions& opts);
+// Game options of the command line (e.g. --race-type); false with `error` set when a
+// value is not one the game knows.
+bool ApplyGameOptions(const engine::LaunchOptions& opts, std::string& error);
 // Window, renderer and sound; nothing of them when headless.
 void InitMedia(engine::Engine& e, const engine::LaunchOptions& opts);
 

@@ -16,6 +16,7 @@ grep -q "Usage" "$tmp/err" || fail "--bogus did not print the usage"
 "$game" --frames nope >/dev/null 2>&1; [ $? -eq 2 ] || fail "--frames nope"
 "$game" --headless --data-dir "$tmp/d0" --autoplay nosuch >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown scenario"
 "$game" --headless --data-dir "$tmp/d0" --scene nosuch >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown scene"
+"$game" --headless --data-dir "$tmp/d0" --scene test1 --race-type Bogus >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown race type"
 
 "$game" --headless --data-dir "$tmp/d1" --autoplay smoke >"$tmp/out" 2>&1 || fail "smoke exited $?: $(cat "$tmp/out")"
 [ -f "$tmp/d1/log.txt" ] || fail "no log.txt"
