@@ -167,6 +167,10 @@ public:
             if (frames_ > 2) Advance();
             return;
         }
+        if (frames_ == 19)
+            if (auto* r = engine::Engine::get().GetSubsystem<engine::Renderer>())
+                engine::Log::Info("track-tour ", scene, " race view: ", r->stats().triangles, " triangles in ",
+                                  r->stats().drawCalls, " draw calls, ", r->stats().cameras, " cameras");
         if (frames_ == 20) {
             // From behind the grid, looking down the start straight.
             const auto& pole = t->spawnPoints.front();

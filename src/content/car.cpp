@@ -96,79 +96,83 @@ std::shared_ptr<const CarDef> LoadCar(const std::string& carId) {
 
 namespace {
 
-enum Part { kBody = 0, kStripe = 1, kTrim = 2, kGlass = 3, kLights = 4, kPartCount = 5 };
+// Two draw calls per body: the paint (its material's colour, which the garage changes) and
+// the details (stripes, trim, glass, lights) in vertex colours.
+const Color kGlass{0.12f, 0.16f, 0.22f, 1};
+const Color kLights{1, 0.96f, 0.8f, 1};
 
 // Corners of a block from z0 (rear) to z1 (front): bottom at y0, top at y1 at the rear
 // and y1f at the front, half widths wb (bottom) and wt (top).
-void Block(MeshBuilder& b, float z0, float z1, float y0, float y1, float y1f, float wb, float wt, float zt0, float zt1) {
+void Block(MeshBuilder& b, Color col, float z0, float z1, float y0, float y1, float y1f, float wb, float wt, float zt0,
+           float zt1) {
     Vector3 p[8] = {
         {-wb, y0, z0}, {wb, y0, z0}, {wb, y0, z1}, {-wb, y0, z1},
         {-wt, y1, zt0}, {wt, y1, zt0}, {wt, y1f, zt1}, {-wt, y1f, zt1},
     };
-    b.Hexahedron(p, Color::white());
+    b.Hexahedron(p, col);
 }
 
 std::shared_ptr<engine::Mesh> BodyMesh(const CarDef& c) {
     MeshBuilder b;
-    const Color w = Color::white();
+    Color w = Color::white();
     if (c.make == "Chariot") {
         // A boxy rally hatch.
-        b.SetSubMesh(kBody);
-        Block(b, -2.0f, 2.0f, 0.38f, 0.95f, 0.82f, 0.9f, 0.88f, -2.0f, 2.0f);
-        b.SetSubMesh(kGlass);
-        Block(b, -1.7f, 0.75f, 0.95f, 1.42f, 1.42f, 0.84f, 0.72f, -1.55f, 0.05f);
-        b.SetSubMesh(kBody);
+        b.SetSubMesh(0), w = Color::white();
+        Block(b, w, -2.0f, 2.0f, 0.38f, 0.95f, 0.82f, 0.9f, 0.88f, -2.0f, 2.0f);
+        b.SetSubMesh(1), w = kGlass;
+        Block(b, w, -1.7f, 0.75f, 0.95f, 1.42f, 1.42f, 0.84f, 0.72f, -1.55f, 0.05f);
+        b.SetSubMesh(0), w = Color::white();
         b.Box({0, 1.45f, -0.75f}, {1.46f, 0.07f, 1.55f}, Quaternion::identity(), w);
-        b.SetSubMesh(kStripe);
+        b.SetSubMesh(1), w = c.colors.stripe;
         b.Box({0, 0.90f, 1.35f}, {0.5f, 0.06f, 1.3f}, Quaternion::Euler(-3.3f, 0, 0), w);
         b.Box({0, 1.49f, -0.75f}, {0.5f, 0.03f, 1.5f}, Quaternion::identity(), w);
         b.Box({0.905f, 0.66f, 0}, {0.02f, 0.16f, 3.6f}, Quaternion::identity(), w);
         b.Box({-0.905f, 0.66f, 0}, {0.02f, 0.16f, 3.6f}, Quaternion::identity(), w);
-        b.SetSubMesh(kTrim);
+        b.SetSubMesh(1), w = c.colors.trim;
         b.Box({0, 0.45f, 2.02f}, {1.84f, 0.22f, 0.14f}, Quaternion::identity(), w);
         b.Box({0, 0.45f, -2.02f}, {1.84f, 0.22f, 0.14f}, Quaternion::identity(), w);
         b.Box({0, 1.42f, -1.72f}, {1.5f, 0.06f, 0.35f}, Quaternion::Euler(8, 0, 0), w);
-        b.SetSubMesh(kLights);
+        b.SetSubMesh(1), w = kLights;
         b.Box({0.55f, 0.75f, 2.0f}, {0.34f, 0.14f, 0.04f}, Quaternion::identity(), w);
         b.Box({-0.55f, 0.75f, 2.0f}, {0.34f, 0.14f, 0.04f}, Quaternion::identity(), w);
     } else if (c.make == "Fred") {
         // A low wedge with a canopy and a tall rear wing.
-        b.SetSubMesh(kBody);
-        Block(b, -2.1f, 2.15f, 0.34f, 0.9f, 0.52f, 0.92f, 0.86f, -2.1f, 2.15f);
-        b.SetSubMesh(kGlass);
-        Block(b, -1.1f, 0.7f, 0.8f, 1.24f, 1.24f, 0.74f, 0.55f, -0.85f, 0.05f);
-        b.SetSubMesh(kStripe);
+        b.SetSubMesh(0), w = Color::white();
+        Block(b, w, -2.1f, 2.15f, 0.34f, 0.9f, 0.52f, 0.92f, 0.86f, -2.1f, 2.15f);
+        b.SetSubMesh(1), w = kGlass;
+        Block(b, w, -1.1f, 0.7f, 0.8f, 1.24f, 1.24f, 0.74f, 0.55f, -0.85f, 0.05f);
+        b.SetSubMesh(1), w = c.colors.stripe;
         b.Box({0.35f, 0.72f, 1.2f}, {0.16f, 0.05f, 1.9f}, Quaternion::Euler(-10.5f, 0, 0), w);
         b.Box({-0.35f, 0.72f, 1.2f}, {0.16f, 0.05f, 1.9f}, Quaternion::Euler(-10.5f, 0, 0), w);
         b.Box({0, 0.92f, -1.6f}, {0.5f, 0.03f, 1.0f}, Quaternion::identity(), w);
-        b.SetSubMesh(kTrim);
+        b.SetSubMesh(1), w = c.colors.trim;
         b.Box({0.6f, 1.05f, -1.85f}, {0.08f, 0.35f, 0.12f}, Quaternion::identity(), w);
         b.Box({-0.6f, 1.05f, -1.85f}, {0.08f, 0.35f, 0.12f}, Quaternion::identity(), w);
         b.Box({0, 1.25f, -1.92f}, {1.8f, 0.06f, 0.45f}, Quaternion::Euler(-6, 0, 0), w);
         b.Box({0, 0.4f, 2.16f}, {1.7f, 0.12f, 0.12f}, Quaternion::identity(), w);
-        b.SetSubMesh(kLights);
+        b.SetSubMesh(1), w = kLights;
         b.Box({0.6f, 0.56f, 2.1f}, {0.36f, 0.08f, 0.06f}, Quaternion::identity(), w);
         b.Box({-0.6f, 0.56f, 2.1f}, {0.36f, 0.08f, 0.06f}, Quaternion::identity(), w);
     } else {
         // A tall buggy-pickup with an open bed and a roll bar.
-        b.SetSubMesh(kBody);
-        Block(b, -2.0f, 2.0f, 0.48f, 1.1f, 0.98f, 0.92f, 0.9f, -2.0f, 1.95f);
-        b.SetSubMesh(kGlass);
-        Block(b, -0.6f, 1.05f, 1.1f, 1.72f, 1.72f, 0.86f, 0.76f, -0.55f, 0.45f);
-        b.SetSubMesh(kBody);
+        b.SetSubMesh(0), w = Color::white();
+        Block(b, w, -2.0f, 2.0f, 0.48f, 1.1f, 0.98f, 0.92f, 0.9f, -2.0f, 1.95f);
+        b.SetSubMesh(1), w = kGlass;
+        Block(b, w, -0.6f, 1.05f, 1.1f, 1.72f, 1.72f, 0.86f, 0.76f, -0.55f, 0.45f);
+        b.SetSubMesh(0), w = Color::white();
         b.Box({0, 1.75f, -0.05f}, {1.56f, 0.07f, 1.05f}, Quaternion::identity(), w);
-        b.SetSubMesh(kTrim);
+        b.SetSubMesh(1), w = c.colors.trim;
         b.Box({0, 1.12f, -1.35f}, {1.7f, 0.06f, 1.2f}, Quaternion::identity(), w);
         b.Box({0.78f, 1.5f, -0.8f}, {0.08f, 0.8f, 0.08f}, Quaternion::identity(), w);
         b.Box({-0.78f, 1.5f, -0.8f}, {0.08f, 0.8f, 0.08f}, Quaternion::identity(), w);
         b.Box({0, 1.88f, -0.8f}, {1.64f, 0.08f, 0.08f}, Quaternion::identity(), w);
         b.Box({0, 0.52f, 2.05f}, {1.9f, 0.3f, 0.16f}, Quaternion::identity(), w);
         b.Box({0, 0.52f, -2.05f}, {1.9f, 0.3f, 0.16f}, Quaternion::identity(), w);
-        b.SetSubMesh(kStripe);
+        b.SetSubMesh(1), w = c.colors.stripe;
         b.Box({0, 1.04f, 1.4f}, {1.2f, 0.05f, 0.35f}, Quaternion::Euler(-1.7f, 25, 0), w);
         b.Box({0.925f, 0.8f, 0}, {0.02f, 0.24f, 3.7f}, Quaternion::identity(), w);
         b.Box({-0.925f, 0.8f, 0}, {0.02f, 0.24f, 3.7f}, Quaternion::identity(), w);
-        b.SetSubMesh(kLights);
+        b.SetSubMesh(1), w = kLights;
         b.Box({0, 1.8f, 0.3f}, {1.1f, 0.1f, 0.12f}, Quaternion::identity(), w);
         b.Box({0.6f, 0.85f, 2.0f}, {0.3f, 0.18f, 0.04f}, Quaternion::identity(), w);
         b.Box({-0.6f, 0.85f, 2.0f}, {0.3f, 0.18f, 0.04f}, Quaternion::identity(), w);
@@ -176,24 +180,22 @@ std::shared_ptr<engine::Mesh> BodyMesh(const CarDef& c) {
     return b.Build(c.make + "Body");
 }
 
-// A wheel with its axle along local X: tyre (sub-mesh 0) and rim faces (sub-mesh 1).
-std::shared_ptr<engine::Mesh> WheelMesh(float radius, float width) {
+// A wheel with its axle along local X, tyre and rim in vertex colours (one draw call).
+std::shared_ptr<engine::Mesh> WheelMesh(float radius, float width, Color rimColor) {
     MeshBuilder b;
-    const int sides = 12;
+    const int sides = 10;
     const float hw = width * 0.5f, rim = radius * 0.62f;
+    const Color tyre{0.08f, 0.08f, 0.08f, 1};
     auto at = [&](float x, float r, int i) {
         float a = 2 * engine::kPi * static_cast<float>(i) / sides;
         return Vector3{x, std::sin(a) * r, std::cos(a) * r};
     };
     Vector3 centre{0, 0, 0};
     for (int i = 0; i < sides; ++i) {
-        b.SetSubMesh(0);
-        b.Quad(at(-hw, radius, i), at(hw, radius, i), at(hw, radius, i + 1), at(-hw, radius, i + 1), centre, Color::white());
+        b.Quad(at(-hw, radius, i), at(hw, radius, i), at(hw, radius, i + 1), at(-hw, radius, i + 1), centre, tyre);
         for (float x : {-hw, hw}) {
-            b.SetSubMesh(0);
-            b.Quad(at(x, radius, i), at(x, radius, i + 1), at(x, rim, i + 1), at(x, rim, i), centre, Color::white());
-            b.SetSubMesh(1);
-            b.Tri(Vector3{x, 0, 0}, at(x, rim, i), at(x, rim, i + 1), centre, Color::white());
+            b.Quad(at(x, radius, i), at(x, radius, i + 1), at(x, rim, i + 1), at(x, rim, i), centre, tyre);
+            b.Tri(Vector3{x, 0, 0}, at(x, rim, i), at(x, rim, i + 1), centre, rimColor);
         }
     }
     return b.Build("Wheel");
@@ -247,10 +249,7 @@ void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
     mr->mesh = BodyMesh(car);
     mr->materials = {
         Paint(car.id + "_body", car.colors.body, engine::Shader::Opaque, ghost),
-        Paint(car.id + "_stripe", car.colors.stripe, engine::Shader::Opaque, ghost),
-        Paint(car.id + "_trim", car.colors.trim, engine::Shader::Opaque, ghost),
-        Paint(car.id + "_glass", Color{0.12f, 0.16f, 0.22f, 1}, engine::Shader::Opaque, ghost),
-        Paint(car.id + "_lights", Color{1, 0.96f, 0.8f, 1}, engine::Shader::Unlit, ghost),
+        Paint(car.id + "_details", Color::white(), engine::Shader::Opaque, ghost),
     };
 
     auto* shadow = Child(root, "BlobShadow");
@@ -268,9 +267,8 @@ void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
     // ---- Wheels
     const float suspension = 0.3f;
     const float mountY = car.wheelRadius + suspension * 0.6f;
-    auto wheelMesh = WheelMesh(car.wheelRadius, 0.26f);
-    auto tyre = Paint(car.id + "_tyre", Color{0.08f, 0.08f, 0.08f, 1}, engine::Shader::Opaque, ghost);
-    auto rim = Paint(car.id + "_rim", car.colors.wheel, engine::Shader::Opaque, ghost);
+    auto wheelMesh = WheelMesh(car.wheelRadius, 0.26f, car.colors.wheel);
+    auto wheelPaint = Paint(car.id + "_wheel", Color::white(), engine::Shader::Opaque, ghost);
     struct Spot {
         const char* name;
         float x, z;
@@ -287,7 +285,7 @@ void BuildCarBody(GameObject& root, const CarDef& car, CarUse use) {
         if (race) visual->transform.localPosition = {0, car.wheelRadius - mountY, 0};
         auto* wr = visual->AddComponent<engine::MeshRenderer>();
         wr->mesh = wheelMesh;
-        wr->materials = {tyre, rim};
+        wr->materials = {wheelPaint};
         if (race) {
             auto* wc = mount->AddComponent<engine::WheelCollider>();
             wc->radius = car.wheelRadius;

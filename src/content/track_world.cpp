@@ -144,6 +144,7 @@ void BuildTerrain(engine::Engine& e, GameObject& root, const TrackDef& t) {
     col->terrainData = data;
     auto* r = o->AddComponent<engine::TerrainRenderer>();
     r->terrainData = data;
+    r->lodDistance = 90;  // m; the far hills need less detail than the road
 }
 
 // Invisible boxes that stop the cars, and low fence rails drawn along them.
