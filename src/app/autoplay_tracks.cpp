@@ -1,9 +1,10 @@
 // Autoplay scenarios of the tracks:
-//   track-laps  every track in turn, ten AI-driven cars (the player's car handed to the AI
+//   track-laps  every track in turn (or the one --scene names), ten AI-driven cars (the player's car handed to the AI
 //               driver at the start), three laps: each car must complete its laps without
 //               leaving the world or standing still for long; lap times go to the log.
 //   track-tour  every track in turn, a picture from behind the grid in <data>/tracks.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@ namespace {
 
 class TrackLapsCheck : public engine::Behaviour<TrackLapsCheck> {
 public:
+    std::vector<std::string> scenes = content::TrackScenes();
     size_t trackIndex = 0;
     bool failed = false;
     float maxSeconds = 420;   // s of race time per track before giving up
@@ -91,7 +93,6 @@ private:
     };
 
     void LoadNext() {
-        const auto& scenes = content::TrackScenes();
         if (trackIndex >= scenes.size()) {
             engine::Log::Info("track-laps: ", failed ? "FAILED" : "all tracks passed");
             engine::Application::Quit(failed ? 1 : 0);
@@ -115,7 +116,7 @@ private:
     }
 
     void Report(float seconds, bool allDone) {
-        const std::string& scene = content::TrackScenes()[trackIndex];
+        const std::string& scene = scenes[trackIndex];
         bool ok = allDone;
         float best = 1e9f;
         for (auto& [s, c] : cars_) {
@@ -231,9 +232,12 @@ void InstallTrackTour(engine::Engine& e, const engine::LaunchOptions&) {
     e.DontDestroyOnLoad(o);
 }
 
-void InstallTrackLaps(engine::Engine& e, const engine::LaunchOptions&) {
+// With --scene naming a track, only that track is driven.
+void InstallTrackLaps(engine::Engine& e, const engine::LaunchOptions& opts) {
     auto* o = e.CreateObject("AutoplayTrackLaps");
-    o->AddComponent<TrackLapsCheck>();
+    auto* check = o->AddComponent<TrackLapsCheck>();
+    const auto& all = content::TrackScenes();
+    if (opts.scene && std::find(all.begin(), all.end(), *opts.scene) != all.end()) check->scenes = {*opts.scene};
     e.DontDestroyOnLoad(o);
 }
 
