@@ -123,6 +123,10 @@ std::shared_ptr<engine::Mesh> BodyMesh(const CarDef& c) {
         Block(b, w, -1.7f, 0.75f, 0.95f, 1.42f, 1.42f, 0.84f, 0.72f, -1.55f, 0.05f);
         b.SetSubMesh(0), w = Color::white();
         b.Box({0, 1.45f, -0.75f}, {1.46f, 0.07f, 1.55f}, Quaternion::identity(), w);
+        // Tailgate and pillars in paint, so that the back reads as a hatch.
+        b.Box({0, 1.06f, -1.66f}, {1.64f, 0.24f, 0.1f}, Quaternion::Euler(-17, 0, 0), w);
+        b.Box({0.74f, 1.2f, -1.6f}, {0.14f, 0.5f, 0.1f}, Quaternion::Euler(-17, 0, 0), w);
+        b.Box({-0.74f, 1.2f, -1.6f}, {0.14f, 0.5f, 0.1f}, Quaternion::Euler(-17, 0, 0), w);
         b.SetSubMesh(1), w = c.colors.stripe;
         b.Box({0, 0.90f, 1.35f}, {0.5f, 0.06f, 1.3f}, Quaternion::Euler(-3.3f, 0, 0), w);
         b.Box({0, 1.49f, -0.75f}, {0.5f, 0.03f, 1.5f}, Quaternion::identity(), w);
