@@ -12,6 +12,7 @@
 
 #include "content/car.h"
 #include "content/content.h"
+#include "content/engine_audio.h"
 #include "content/track.h"
 #include "content/track_world.h"
 #include "platform/audio/audio.h"
@@ -398,5 +399,24 @@ TEST(Previews, DISABLED_WritePreviewPictures) {
         auto tex = content::DrawTrackPreview(*t, 320, 240);
         EXPECT_TRUE(engine::WritePNG(dir / ("preview_" + scene + ".png"), tex->width(), tex->height(), tex->pixels()));
     }
+}
+}  // namespace
+
+namespace {
+// The engine note climbs through each gear and falls back at every change.
+TEST(EngineNote, PitchClimbsThroughTheGearsAndDropsAtEachShift) {
+    content::EngineAudio a;
+    EXPECT_FLOAT_EQ(a.PitchAt(0), a.idlePitch);
+    int drops = 0;
+    float last = a.PitchAt(0);
+    for (int i = 1; i <= 200; ++i) {
+        float p = a.PitchAt(static_cast<float>(i) / 200);
+        EXPECT_LE(p, a.shiftPitch + 1e-4f);
+        EXPECT_GE(p, a.idlePitch);
+        if (p < last - 0.05f) ++drops;
+        last = p;
+    }
+    EXPECT_EQ(drops, a.gears - 1);
+    EXPECT_FLOAT_EQ(a.PitchAt(2.0f), a.PitchAt(1.0f)) << "beyond the top speed the note stays put";
 }
 }  // namespace
