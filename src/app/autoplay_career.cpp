@@ -3,6 +3,7 @@
 // driven by an AI driver; one JSON line per event goes to stdout after its results.
 
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -48,6 +49,7 @@ public:
             sceneTime_ = 0;
             completedAt_ = -1;
             reported_ = false;
+            waitingForLoad_ = false;  // the scene asked for has arrived
         }
         ++sceneFrames_;
         sceneTime_ += engine::Time::deltaTime();
@@ -145,6 +147,9 @@ private:
     void DriveRace() {
         RaceManager* rm = RaceManager::instance;
         waitingForLoad_ = false;
+        if (std::getenv("DUSTLINE_AUTOPLAY_TRACE") && sceneFrames_ % 300 == 0)
+            engine::Log::Info("autoplay: ", lastScene_, " t=", sceneTime_, " completed=", rm->raceCompleted,
+                              " timeScale=", engine::Time::timeScale(), " reported=", reported_);
         const float bound = kStartBound + kSecondsPerLapBound * std::max(1, rm->totalLaps);
         if (!rm->raceCompleted) {
             if (sceneTime_ > bound)
