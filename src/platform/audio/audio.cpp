@@ -175,6 +175,9 @@ struct Audio::Impl {
     std::map<const AudioClip*, Buf> buffers;
     std::vector<int16_t> scratch;
     float loopbackDebt = 0;
+    // Set once the loopback mix is asked for; until then nobody hears it, so frames skip
+    // the mixing (most of a headless race's time otherwise).
+    bool loopbackHeard = false;
 
     bool al() const { return context != nullptr; }
 
@@ -379,9 +382,9 @@ void Audio::BeginFrame() {
     }
     float dt = engine_.unscaledDeltaTime();
     Advance(dt);
-    // The loopback output mixes as much as the frame lasted, so its sources move on with
-    // the game as a device's would.
-    if (output_ == Output::Loopback && dt > 0) {
+    // The loopback output, once listened to, mixes as much as the frame lasted, so its
+    // sources move on with the game as a device's would.
+    if (output_ == Output::Loopback && dt > 0 && I.loopbackHeard) {
         I.loopbackDebt += dt * kLoopbackRate;
         int frames = static_cast<int>(I.loopbackDebt);
         I.loopbackDebt -= static_cast<float>(frames);
@@ -392,6 +395,7 @@ void Audio::BeginFrame() {
 std::vector<int16_t> Audio::RenderLoopback(int frames) {
     Impl& I = *impl_;
     if (output_ != Output::Loopback || frames <= 0) return {};
+    I.loopbackHeard = true;
     std::vector<int16_t> out(static_cast<size_t>(frames) * 2);
     I.renderSamples(I.device, out.data(), frames);
     return out;
