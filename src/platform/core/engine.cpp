@@ -406,15 +406,27 @@ void Engine::SetTimeScale(float s) {
         for (auto& sub : subsystems_) sub->OnPauseChanged(paused);
 }
 
-void Engine::ForEachLive(void (Component::*hook)(), const char* name) {
+void Engine::ForEachLive(void (Component::*hook)(), uint8_t idleBit, const char* name) {
+    auto wants = [idleBit](const Component& c) {
+        return c.started_ && c.enabled_ && !c.destroyPending_ && !(c.idleHooks_ & idleBit);
+    };
     size_t n = objects_.size();
     for (size_t i = 0; i < n; ++i) {
         GameObject* o = objects_[i];
-        if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+        if (o->destroyPending_) continue;
+        // Most objects have nothing to run for this hook; only those that do pay for the
+        // walk up their parents.
+        bool any = false;
+        for (auto& c : o->components_)
+            if (wants(*c)) {
+                any = true;
+                break;
+            }
+        if (!any || !o->activeInHierarchy()) continue;
         size_t m = o->components_.size();
         for (size_t j = 0; j < m && j < o->components_.size(); ++j) {
             Component* c = o->components_[j].get();
-            if (!c->started_ || !c->enabled_ || c->destroyPending_) continue;
+            if (!wants(*c)) continue;
             Guard(*c, name, [&] { (c->*hook)(); });
             if (o->destroyPending_ || !o->activeInHierarchy()) break;
         }
@@ -422,16 +434,24 @@ void Engine::ForEachLive(void (Component::*hook)(), const char* name) {
 }
 
 void Engine::RunStarts() {
+    auto waiting = [](const Component& c) { return !c.started_ && c.awoken_ && c.enabled_ && !c.destroyPending_; };
     bool any = true;
     for (int round = 0; any && round < 100; ++round) {
         any = false;
         size_t n = objects_.size();
         for (size_t i = 0; i < n; ++i) {
             GameObject* o = objects_[i];
-            if (o->destroyPending_ || !o->activeInHierarchy()) continue;
+            if (o->destroyPending_) continue;
+            bool waits = false;
+            for (auto& c : o->components_)
+                if (waiting(*c)) {
+                    waits = true;
+                    break;
+                }
+            if (!waits || !o->activeInHierarchy()) continue;
             for (size_t j = 0; j < o->components_.size(); ++j) {
                 Component* c = o->components_[j].get();
-                if (c->started_ || !c->awoken_ || !c->enabled_ || c->destroyPending_) continue;
+                if (!waiting(*c)) continue;
                 c->started_ = true;
                 any = true;
                 Guard(*c, "Start", [&] { c->Start(); });
@@ -596,19 +616,19 @@ void Engine::Step(float unscaledDt) {
         ++steps;
         inFixed_ = true;
         fixedTime_ += fdt;
-        ForEachLive(&Component::FixedUpdate, "FixedUpdate");
+        ForEachLive(&Component::FixedUpdate, Component::kIdleFixedUpdate, "FixedUpdate");
         for (auto& s : subsystems_) s->FixedStep(fdt);
         inFixed_ = false;
     }
     if (steps == 20) fixedAccumulator_ = 0;
 
-    ForEachLive(&Component::Update, "Update");
+    ForEachLive(&Component::Update, Component::kIdleUpdate, "Update");
     RunRoutines();
     RunInvokes();
-    ForEachLive(&Component::LateUpdate, "LateUpdate");
+    ForEachLive(&Component::LateUpdate, Component::kIdleLateUpdate, "LateUpdate");
 
     for (auto& s : subsystems_) s->Render();
-    ForEachLive(&Component::OnGUI, "OnGUI");
+    ForEachLive(&Component::OnGUI, Component::kIdleOnGUI, "OnGUI");
     for (auto& s : subsystems_) s->Present();
 
     for (auto& d : delayed_) {

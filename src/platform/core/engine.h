@@ -235,7 +235,7 @@ private:
     void Adopt(GameObject* o);
     void AwakeObject(GameObject& o);
     void RunStarts();
-    void ForEachLive(void (Component::*hook)(), const char* name);
+    void ForEachLive(void (Component::*hook)(), uint8_t idleBit, const char* name);
     void RunRoutines();
     void RunInvokes();
     void FlushDestroyed();

@@ -5,6 +5,7 @@
 // components. Objects live in the Engine's world (or, as templates, outside it); the
 // engine calls the components' hooks in the frame order written in engine.h.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,10 +132,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void OnGUI() {}
+    // The per-frame hooks left as they are note so, and the frame loop passes them by.
+    virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }
+    virtual void Update() { idleHooks_ |= kIdleUpdate; }
+    virtual void LateUpdate() { idleHooks_ |= kIdleLateUpdate; }
+    virtual void OnGUI() { idleHooks_ |= kIdleOnGUI; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnTriggerEnter(Collider&) {}
@@ -175,6 +177,8 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not
     bool destroyPending_ = false;
+    enum : uint8_t { kIdleFixedUpdate = 1, kIdleUpdate = 2, kIdleLateUpdate = 4, kIdleOnGUI = 8 };
+    uint8_t idleHooks_ = 0;  // per-frame hooks this component does not override
 };
 
 // Base for the game's components: `class odo : public engine::Behaviour<odo> { ... };`
