@@ -1,5 +1,6 @@
 #include "racers/OpponentControl.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/random.h"
@@ -56,8 +57,9 @@ bool OpponentControl::CountingHit(const engine::RaycastHit& hit) const {
 }
 
 // The nearest hit along the ray that is neither this car itself nor the ground.
-bool OpponentControl::Cast(engine::Vector3 origin, engine::Vector3 dir, float range, engine::RaycastHit& out) const {
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(origin, dir, range)) {
+bool OpponentControl::Cast(const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin, engine::Vector3 dir,
+                           float range, engine::RaycastHit& out) const {
+    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(region, origin, dir, range)) {
         if (!h.collider) continue;
         if (rb_ && h.collider->attachedRigidbody() == rb_) continue;
         if (h.collider->gameObject() && h.collider->gameObject()->transform.IsChildOf(*transform())) continue;
@@ -78,8 +80,12 @@ void OpponentControl::Sensors() {
 
     auto dirAt = [&](float angle) { return engine::Quaternion::AngleAxis(angle, up) * fwd; };
     engine::RaycastHit hit;
+    // All nine feelers start at one point: what is near it is gathered once.
+    const float reach = std::max({forward_rayDistance, wideAngle_rayDistance, shortAngle_rayDistance,
+                                  sideways_rayDistance}) + 0.5f;
+    const auto region = engine::Physics::GatherRayRegion(origin, reach);
 
-    if (Cast(origin, fwd, forward_rayDistance, hit)) {
+    if (Cast(region, origin, fwd, forward_rayDistance, hit)) {
         if (CountingHit(hit)) shouldBrake = true;
     } else {
         shouldBrake = false;
@@ -102,7 +108,7 @@ void OpponentControl::Sensors() {
         {-90, sideways_rayDistance, +S, sideways_rayDistance},
     };
     for (const Feeler& f : feelers)
-        if (Cast(origin, dirAt(f.angle), f.range, hit) && CountingHit(hit))
+        if (Cast(region, origin, dirAt(f.angle), f.range, hit) && CountingHit(hit))
             avoidanceSteer = racers::FeelerLerp(avoidanceSteer, f.toward, hit.distance, f.scale);
 }
 

@@ -10,6 +10,7 @@
 // (CheckIfStuck), which asks the race manager for a respawn after 10 s.
 
 #include "platform/core/engine.h"
+#include "platform/physics/physics_world.h"
 
 class Statistics;
 
@@ -78,7 +79,8 @@ public:
 
 private:
     bool CountingHit(const engine::RaycastHit& hit) const;
-    bool Cast(engine::Vector3 origin, engine::Vector3 dir, float range, engine::RaycastHit& hit) const;
+    bool Cast(const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin, engine::Vector3 dir, float range,
+              engine::RaycastHit& hit) const;
     Statistics* stats_ = nullptr;
     engine::RigidBody* rb_ = nullptr;
 };

@@ -1057,6 +1057,78 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     return out;
 }
 
+PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radius, uint32_t layerMask,
+                                                      QueryTriggers triggers) {
+    Impl& m = *impl_;
+    m.ApplyStructure();
+    RayRegion r;
+    r.layerMask = layerMask;
+    r.triggers = triggers;
+    r.step = steps_;
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return r;
+    Vector3 pad{radius, radius, radius};
+    r.lo = center - pad;
+    r.hi = center + pad;
+    struct Gather : btBroadphaseAabbCallback {
+        RayFilter filter;
+        std::vector<const void*>* out;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (filter.Object(o)) out->push_back(o);
+            return true;
+        }
+    } gather;
+    gather.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
+    gather.out = &r.objects;
+    m.broadphase->aabbTest(ToBt(r.lo), ToBt(r.hi), gather);
+    return r;
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const RayRegion& region, Vector3 origin, Vector3 direction,
+                                                 float maxDistance) {
+    Vector3 d = direction.normalized();
+    auto inside = [&](Vector3 p) {
+        return p.x >= region.lo.x && p.y >= region.lo.y && p.z >= region.lo.z && p.x <= region.hi.x &&
+               p.y <= region.hi.y && p.z <= region.hi.z;
+    };
+    // Outside what was gathered, or gathered before the world last moved: the whole world.
+    if (region.step != steps_ || !std::isfinite(maxDistance) || !inside(origin) || !inside(origin + d * maxDistance))
+        return RaycastAll(origin, direction, maxDistance, region.layerMask, region.triggers);
+    Impl& m = *impl_;
+    m.ApplyStructure();
+    std::vector<RaycastHit> out;
+    if (d == Vector3::zero() || !(maxDistance > 0) || !Finite(origin)) return out;
+    const float len = maxDistance;
+    btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
+    AllRays cb;
+    cb.filter = {&m, region.layerMask, region.triggers == QueryTriggers::Collide, nullptr};
+    cb.m_collisionFilterGroup = kGroupQuery;
+    cb.m_collisionFilterMask = -1;
+    btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
+    btVector3 delta = to - from;
+    btVector3 inv(delta[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[0], delta[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[1],
+                  delta[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[2]);
+    unsigned sign[3] = {inv[0] < 0, inv[1] < 0, inv[2] < 0};
+    for (const void* p : region.objects) {
+        auto* o = static_cast<const btCollisionObject*>(p);
+        // The same box test the broadphase makes before looking at the shape.
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!proxy) continue;
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar lambda = 1;
+        if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, 1)) continue;
+        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
+                                        o->getWorldTransform(), cb);
+    }
+    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
+    for (auto& h : cb.hits) {
+        RaycastHit r;
+        m.FillHit(r, h.o, h.part, h.tri, from.lerp(to, h.fraction), h.normal, len * h.fraction);
+        if (r.collider) out.push_back(r);
+    }
+    return out;
+}
+
 bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, RaycastHit& hit,
                               uint32_t layerMask, QueryTriggers triggers) {
     Impl& m = *impl_;
@@ -1129,6 +1201,12 @@ bool Raycast(Vector3 o, Vector3 d, float maxDistance, uint32_t mask, QueryTrigge
 }
 std::vector<RaycastHit> RaycastAll(Vector3 o, Vector3 d, float maxDistance, uint32_t mask, QueryTriggers t) {
     return W().RaycastAll(o, d, maxDistance, mask, t);
+}
+PhysicsWorld::RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t mask, QueryTriggers t) {
+    return W().GatherRayRegion(center, radius, mask, t);
+}
+std::vector<RaycastHit> RaycastAll(const PhysicsWorld::RayRegion& region, Vector3 o, Vector3 d, float maxDistance) {
+    return W().RaycastAll(region, o, d, maxDistance);
 }
 bool Linecast(Vector3 from, Vector3 to, RaycastHit& hit, uint32_t mask) {
     return W().Raycast(from, to - from, (to - from).magnitude(), hit, mask, QueryTriggers::Ignore);

@@ -104,6 +104,19 @@ public:
                     uint32_t layerMask, QueryTriggers triggers);
     std::vector<Collider*> OverlapSphere(Vector3 center, float radius, uint32_t layerMask, QueryTriggers triggers);
 
+    // Many short rays from one small place at one moment (an AI driver's feelers): the
+    // colliders within `radius` of `center` are gathered once, and each ray then tests only
+    // those. A ray that leaves the region falls back to RaycastAll.
+    struct RayRegion {
+        Vector3 lo, hi;  // m, world box
+        uint32_t layerMask = 0;
+        QueryTriggers triggers = QueryTriggers::Ignore;
+        long step = -1;                    // physics step the region was gathered at
+        std::vector<const void*> objects;  // Bullet collision objects
+    };
+    RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask, QueryTriggers triggers);
+    std::vector<RaycastHit> RaycastAll(const RayRegion& region, Vector3 origin, Vector3 direction, float maxDistance);
+
     // Number of physics steps run so far (for tests and benchmarks).
     long stepCount() const { return steps_; }
 
@@ -135,6 +148,11 @@ bool Raycast(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infin
 std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxDistance = Mathf::Infinity,
                                    uint32_t layerMask = DefaultRaycastLayers,
                                    QueryTriggers triggers = QueryTriggers::Ignore);
+// Rays from one small place at one moment; see PhysicsWorld::GatherRayRegion.
+PhysicsWorld::RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask = DefaultRaycastLayers,
+                                        QueryTriggers triggers = QueryTriggers::Ignore);
+std::vector<RaycastHit> RaycastAll(const PhysicsWorld::RayRegion& region, Vector3 origin, Vector3 direction,
+                                   float maxDistance);
 bool Linecast(Vector3 from, Vector3 to, RaycastHit& hit, uint32_t layerMask = DefaultRaycastLayers);
 bool SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, RaycastHit& hit,
                 uint32_t layerMask = DefaultRaycastLayers, QueryTriggers triggers = QueryTriggers::Ignore);
