@@ -37,14 +37,15 @@ void BuildTrackScene(engine::Engine& e, const std::string& scene) {
     replay::BuildReplay(e);
 }
 
-void RegisterCarTemplates(engine::Engine& e) {
+// With autoplay nobody is at the controls, window or not: an AI driver takes the player's car.
+void RegisterCarTemplates(engine::Engine& e, racers::PlayerDriver driver) {
     for (const std::string& id : content::CarIds()) {
-        e.RegisterTemplate("PlayerCars/pc" + id, [id](engine::GameObject& root) {
+        e.RegisterTemplate("PlayerCars/pc" + id, [id, driver](engine::GameObject& root) {
             auto car = content::LoadCar(id);
             if (!car) throw std::runtime_error("car data '" + id + "' is missing or damaged");
             content::BuildCarBody(root, *car, content::CarUse::Player);
             race::AddRacerComponents(root, true);
-            racers::AddPlayerComponents(root);
+            racers::AddPlayerComponents(root, driver);
             presentation::AddCarEffects(root, *car);
         });
         e.RegisterTemplate("AICars/oc" + id, [id](engine::GameObject& root) {
@@ -60,9 +61,9 @@ void RegisterCarTemplates(engine::Engine& e) {
 
 }  // namespace
 
-void RegisterGame(engine::Engine& e, const engine::LaunchOptions& /*opts*/) {
+void RegisterGame(engine::Engine& e, const engine::LaunchOptions& opts) {
     content::RegisterContent(e);
-    RegisterCarTemplates(e);
+    RegisterCarTemplates(e, opts.autoplay ? racers::PlayerDriver::AI : racers::PlayerDriver::Automatic);
     frontend::RegisterScenes(e);
     garage::RegisterScenes(e);
     for (const std::string& scene : content::TrackScenes())
