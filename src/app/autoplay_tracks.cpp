@@ -168,11 +168,11 @@ public:
             if (frames_ > 2) Advance();
             return;
         }
-        if (frames_ == 19)
+        if (frames_ == 59)
             if (auto* r = engine::Engine::get().GetSubsystem<engine::Renderer>())
                 engine::Log::Info("track-tour ", scene, " race view: ", r->stats().triangles, " triangles in ",
                                   r->stats().drawCalls, " draw calls, ", r->stats().cameras, " cameras");
-        if (frames_ == 20) {
+        if (frames_ == 60) {
             // From behind the grid, looking down the start straight.
             const auto& pole = t->spawnPoints.front();
             engine::Vector3 f = pole.rotation * engine::Vector3::forward();
@@ -184,13 +184,13 @@ public:
             c->fieldOfView = 55;
             c->farClipPlane = 1500;
         }
-        if (frames_ == 24) {
+        if (frames_ == 64) {
             w->RequestScreenshot(folder / (scene + ".png"), 0);
             if (auto* r = engine::Engine::get().GetSubsystem<engine::Renderer>())
                 engine::Log::Info("track-tour ", scene, ": ", r->stats().triangles, " triangles in ", r->stats().drawCalls,
                                   " draw calls");
         }
-        if (frames_ == 28 && camera_) {
+        if (frames_ == 68 && camera_) {
             // High above the circuit.
             engine::Vector3 centre{0, 0, 0};
             for (auto& p : t->line) centre += p.position;
@@ -198,8 +198,8 @@ public:
             camera_->transform.SetPosition(centre + engine::Vector3{0, 240, -330});
             camera_->transform.LookAt(centre);
         }
-        if (frames_ == 32) w->RequestScreenshot(folder / (scene + "_aerial.png"), 0);
-        if (frames_ == 36) Advance();
+        if (frames_ == 72) w->RequestScreenshot(folder / (scene + "_aerial.png"), 0);
+        if (frames_ == 76) Advance();
     }
 
 private:

@@ -46,23 +46,26 @@ void MeshBuilder::TwoSidedQuad(Vector3 a, Vector3 b, Vector3 c, Vector3 d, Color
     Quad(a, b, c, d, centre + nrm, col);
 }
 
-void MeshBuilder::Box(Vector3 c, Vector3 s, Quaternion rot, Color col) {
+void MeshBuilder::Box(Vector3 c, Vector3 s, Quaternion rot, Color col, unsigned faces) {
     Vector3 h = s * 0.5f;
     Vector3 p[8] = {
         {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z},
         {-h.x, h.y, -h.z},  {h.x, h.y, -h.z},  {h.x, h.y, h.z},  {-h.x, h.y, h.z},
     };
     for (auto& q : p) q = c + rot * q;
-    Hexahedron(p, col);
+    Hexahedron(p, col, faces);
 }
 
-void MeshBuilder::Hexahedron(const Vector3 (&p)[8], Color col) {
+void MeshBuilder::Hexahedron(const Vector3 (&p)[8], Color col, unsigned faces) {
     Vector3 centre;
     for (auto& q : p) centre += q;
     centre = centre / 8.0f;
-    Quad(p[0], p[1], p[2], p[3], centre, col);  // bottom
-    Quad(p[4], p[5], p[6], p[7], centre, col);  // top
+    if (faces & kBottom) Quad(p[0], p[1], p[2], p[3], centre, col);
+    if (faces & kTop) Quad(p[4], p[5], p[6], p[7], centre, col);
+    // Sides in corner order: back (-z), right (+x), front (+z), left (-x) for a box.
+    const unsigned side[4] = {kBack, kRight, kFront, kLeft};
     for (int i = 0; i < 4; ++i) {
+        if (!(faces & side[i])) continue;
         int j = (i + 1) % 4;
         Quad(p[i], p[j], p[j + 4], p[i + 4], centre, col);
     }

@@ -20,11 +20,13 @@ public:
               engine::Color col);
     // Both faces of a quad (leaves, banners).
     void TwoSidedQuad(engine::Vector3 a, engine::Vector3 b, engine::Vector3 c, engine::Vector3 d, engine::Color col);
+    // Faces of a box, to leave out the ones nobody sees (under a post, the ends of a rail).
+    enum Faces : unsigned { kBottom = 1, kTop = 2, kBack = 4, kRight = 8, kFront = 16, kLeft = 32, kAll = 63 };
     // A box of `size` centred at `c`, turned by `rot`.
-    void Box(engine::Vector3 c, engine::Vector3 size, engine::Quaternion rot, engine::Color col);
+    void Box(engine::Vector3 c, engine::Vector3 size, engine::Quaternion rot, engine::Color col, unsigned faces = kAll);
     // Eight corners given directly (bottom four then top four, each counter-clockwise seen
     // from above): wedges and tapered cabins.
-    void Hexahedron(const engine::Vector3 (&p)[8], engine::Color col);
+    void Hexahedron(const engine::Vector3 (&p)[8], engine::Color col, unsigned faces = kAll);
     // A prism or frustum standing on `base`: `sides` faces, radius r0 at the bottom and r1
     // at the top (0: a cone).
     void Prism(engine::Vector3 base, float r0, float r1, float height, int sides, engine::Color col,

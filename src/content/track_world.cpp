@@ -144,7 +144,7 @@ void BuildTerrain(engine::Engine& e, GameObject& root, const TrackDef& t) {
     col->terrainData = data;
     auto* r = o->AddComponent<engine::TerrainRenderer>();
     r->terrainData = data;
-    r->lodDistance = 90;  // m; the far hills need less detail than the road
+    r->lodDistance = 60;  // m; the far hills need less detail than the road
 }
 
 // Invisible boxes that stop the cars, and low fence rails drawn along them.
@@ -153,7 +153,6 @@ void BuildWalls(engine::Engine& e, GameObject& root, const TrackDef& t, ChunkedM
     const float below = 2.0f;  // m the box reaches under the ground, so cars cannot slip under
     Color rail = t.roadSurface == Surface::Snow ? Color{0.75f, 0.2f, 0.15f, 1} : Color{0.55f, 0.42f, 0.28f, 1};
     Color post{0.35f, 0.26f, 0.18f, 1};
-    int count = 0;
     for (auto& line : t.wallLines) {
         for (size_t i = 0; i + 1 < line.size(); ++i) {
             Vector3 a = line[i], b = line[i + 1];
@@ -171,18 +170,21 @@ void BuildWalls(engine::Engine& e, GameObject& root, const TrackDef& t, ChunkedM
             float h = t.wallHeight + rise + below;
             box->size = {0.6f, h, len + 0.4f};
             box->center = {0, h * 0.5f - below, 0};
-            ++count;
-            if (t.wallsVisible) {
+            if (t.wallsVisible && i % 2 == 0) {
+                // One rail over two wall boxes and a post at every other point; the faces
+                // that touch the ground or the next rail are left out.
+                Vector3 c = i + 2 < line.size() ? line[i + 2] : b;
                 auto& mb = looks.At(mid);
-                Vector3 ra{a.x, a.y + t.wallHeight * 0.75f, a.z}, rb{b.x, b.y + t.wallHeight * 0.75f, b.z};
-                Vector3 railMid = (ra + rb) * 0.5f;
-                Vector3 dir = rb - ra;
-                mb.Box(railMid, {0.12f, 0.22f, dir.magnitude() + 0.1f}, Quaternion::LookRotation(dir.normalized()), rail);
-                if (i % 2 == 0) mb.Box(a + Vector3{0, t.wallHeight * 0.5f - 0.2f, 0}, {0.16f, t.wallHeight + 0.4f, 0.16f}, rot, post);
+                Vector3 ra{a.x, a.y + t.wallHeight * 0.75f, a.z}, rc{c.x, c.y + t.wallHeight * 0.75f, c.z};
+                Vector3 dir = rc - ra;
+                using MB = MeshBuilder;
+                mb.Box((ra + rc) * 0.5f, {0.12f, 0.22f, dir.magnitude() + 0.1f}, Quaternion::LookRotation(dir.normalized()), rail,
+                       MB::kTop | MB::kLeft | MB::kRight);
+                mb.Box(a + Vector3{0, t.wallHeight * 0.5f - 0.2f, 0}, {0.16f, t.wallHeight + 0.4f, 0.16f}, rot, post,
+                       MB::kAll & ~MB::kBottom);
             }
         }
     }
-    (void)count;
 }
 
 void BuildGantry(engine::Engine& e, GameObject& root, const TrackDef& t) {
