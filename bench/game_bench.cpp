@@ -1,0 +1,133 @@
+// The game's own hot paths on a real race: the track scene "test1" built as the game
+// builds it, ten cars on the grid and, after the countdown, the player's car handed to
+// the AI driver as in the autoplay scenarios. Measured on that live scene: a whole
+// headless frame, one route query, one ranking pass, one AI driver step; and the save
+// codec on a mid-season save (bench/data/mid_season.dat).
+// Counters: x_real_time = game seconds simulated per wall second for a whole frame.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/game.h"
+#include "career/save_file.h"
+#include "platform/core/cli.h"
+#include "platform/core/engine.h"
+#include "race/RaceManager.h"
+#include "race/RankManager.h"
+#include "race/WaypointCircuit.h"
+#include "racers/OpponentControl.h"
+#include "racers/PlayerControl.h"
+
+namespace {
+
+using namespace engine;
+
+constexpr float kFrame = 1.0f / 30.0f;  // s, the headless frame
+
+struct LiveRace {
+    std::unique_ptr<Engine> engine;
+    WaypointCircuit* circuit = nullptr;
+    std::vector<OpponentControl*> drivers;
+
+    LiveRace() {
+        EngineConfig cfg;
+        cfg.headless = true;
+        cfg.dataDir = std::filesystem::temp_directory_path() / "dustline-bench-race";
+        std::filesystem::remove_all(cfg.dataDir);
+        std::filesystem::create_directories(cfg.dataDir);
+        cfg.logToFile = false;
+        cfg.seed = 1;
+        engine = std::make_unique<Engine>(cfg);
+        LaunchOptions opts;
+        opts.headless = true;
+        app::RegisterGame(*engine, opts);
+        engine->LoadSceneNow("test1");
+        // Long enough that nobody finishes while the frames are timed.
+        if (RaceManager::instance) RaceManager::instance->totalLaps = 200;
+        for (int i = 0; i < 30 * 30 && !(RaceManager::instance && RaceManager::instance->raceStarted); ++i)
+            engine->StepFrames(1, kFrame);
+        if (GameObject* player = engine->FindWithTag("Player")) {
+            if (auto* input = player->GetComponent<PlayerControl>()) engine->Destroy(input);
+            if (auto* ai = player->GetComponent<OpponentControl>()) ai->SetEnabled(true);
+            else player->AddComponent<OpponentControl>();
+        }
+        engine->StepFrames(30 * 5, kFrame);  // five seconds in: the field has spread a little
+        circuit = engine->FindObjectOfType<WaypointCircuit>();
+        drivers = engine->FindObjectsOfType<OpponentControl>();
+    }
+};
+
+LiveRace& Race() {
+    static LiveRace race;
+    return race;
+}
+
+void BM_RaceFrameTenCars(benchmark::State& state) {
+    LiveRace& r = Race();
+    for (auto _ : state) r.engine->StepFrames(1, kFrame);
+    state.counters["x_real_time"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kFrame, benchmark::Counter::kIsRate);
+    state.counters["cars"] = static_cast<double>(r.drivers.size());
+}
+BENCHMARK(BM_RaceFrameTenCars)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+
+void BM_GetRoutePosition(benchmark::State& state) {
+    LiveRace& r = Race();
+    if (!r.circuit) return state.SkipWithError("no circuit");
+    float d = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r.circuit->GetRoutePosition(d));
+        d += 7.3f;
+    }
+}
+BENCHMARK(BM_GetRoutePosition);
+
+void BM_RankingPass(benchmark::State& state) {
+    LiveRace& r = Race();
+    RankManager* ranks = RankManager::instance;
+    if (!ranks) return state.SkipWithError("no ranking");
+    for (auto _ : state) {
+        ranks->Update();
+        ranks->SetCarRank();
+    }
+    state.counters["racers"] = ranks->currentRacers;
+}
+BENCHMARK(BM_RankingPass);
+
+// Feelers and stuck watch (per frame) plus the driving (per physics step) of one car.
+void BM_AIDriverStep(benchmark::State& state) {
+    LiveRace& r = Race();
+    if (r.drivers.empty()) return state.SkipWithError("no AI driver");
+    OpponentControl* ai = r.drivers.front();
+    for (auto _ : state) {
+        ai->Update();
+        ai->FixedUpdate();
+    }
+}
+BENCHMARK(BM_AIDriverStep)->Unit(benchmark::kMicrosecond);
+
+std::string MidSeasonSave() {
+    std::ifstream in(std::filesystem::path(DUSTLINE_BENCH_DATA) / "mid_season.dat", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void BM_SaveLoadMidSeason(benchmark::State& state) {
+    const std::string bytes = MidSeasonSave();
+    if (bytes.empty() || !savefile::Decode(bytes)) return state.SkipWithError("no mid-season save");
+    for (auto _ : state) benchmark::DoNotOptimize(savefile::Decode(bytes));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+BENCHMARK(BM_SaveLoadMidSeason)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveWriteMidSeason(benchmark::State& state) {
+    auto save = savefile::Decode(MidSeasonSave());
+    if (!save) return state.SkipWithError("no mid-season save");
+    for (auto _ : state) benchmark::DoNotOptimize(savefile::Encode(*save));
+}
+BENCHMARK(BM_SaveWriteMidSeason)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
