@@ -14,6 +14,7 @@
 #include "race/race_objects.h"
 #include "race/variant_race_type.h"
 #include "racers/race_control.h"
+#include "racers/racer_managers.h"
 #include "replay/replay.h"
 
 namespace app {
@@ -46,6 +47,7 @@ void RegisterCarTemplates(engine::Engine& e, racers::PlayerDriver driver) {
             content::BuildCarBody(root, *car, content::CarUse::Player);
             race::AddRacerComponents(root, true);
             racers::AddPlayerComponents(root, driver);
+            if (auto* pm = root.GetComponent<playerManager>()) pm->qClass = car->qClass;
             presentation::AddCarEffects(root, *car);
         });
         e.RegisterTemplate("AICars/oc" + id, [id](engine::GameObject& root) {

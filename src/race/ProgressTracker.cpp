@@ -67,5 +67,7 @@ void ProgressTracker::OnDestroy() {
     if (RankManager::instance) RankManager::instance->Forget(this);
     if (target && target->gameObject()->inWorld()) engine::Object::Destroy(target->gameObject());
     target = nullptr;
-    if (myStats && myStats->target) myStats->target = nullptr;
+    // The car's Statistics may already be gone (the replay strips it first): ask the car.
+    if (auto* stats = GetComponent<Statistics>(); stats && stats->target) stats->target = nullptr;
+    myStats = nullptr;
 }

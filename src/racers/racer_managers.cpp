@@ -85,7 +85,9 @@ void playerManager::Start() {
             if (auto* link = dynamic_cast<racers::ChaseCameraLink*>(c.get())) camScript = link;
     }
     pd* state = pd::persistentData;
-    if (vc && state && !state->SR) {
+    // Tune-ups belong to a career team: a race with no running league (the garage's, or a
+    // track started from a fresh state) drives the car as built instead of at a 0 % tune.
+    if (vc && state && !state->SR && state->league) {
         vc->maxBrakeForce *= TuneScale(state->tuBrakes);
         vc->tireFriction *= TuneScale(state->tuHandle);
         vc->maxForwardSpeed *= TuneScale(state->tuPower);
