@@ -25,6 +25,8 @@ engine::Camera* AddCamera(GameObject& o) {
     cam->fieldOfView = 60;
     cam->nearClipPlane = 0.2f;
     cam->farClipPlane = 1500;
+    // The minimap's pointers float high above the cars; only the minimap camera shows them.
+    cam->cullingMask &= ~(1u << engine::Layers::Minimap);
     o.AddComponent<engine::AudioListener>();
     return cam;
 }
