@@ -9,6 +9,7 @@ void InstallCareerSeason(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallSingleRace(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallTrackLaps(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallTrackTour(engine::Engine& e, const engine::LaunchOptions& o);
+void InstallSoak(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallVariants(engine::Engine& e, const engine::LaunchOptions& o);
 
 namespace {
@@ -37,6 +38,7 @@ const std::vector<AutoplayScenario>& AutoplayScenarios() {
         {"track-tour", "a picture of every track from behind the grid in <data>/tracks (needs a window)", InstallTrackTour},
         {"variants", "each race variant once on its own track (lap knock-out, elimination, checkpoints, speed trap, time trial with its ghost car), JSON lines per event", InstallVariants},
         {"garage", "in the garage buy a vehicle, an upgrade and a paint, walk the race types, race once", InstallGarageAutoplay},
+        {"soak", "three career seasons and twenty single races in one process, memory and open files sampled after each (DUSTLINE_SOAK=S,R)", InstallSoak},
         {"menu-walk", "walk the menus (sign, standings, tune-up, single race, options), a picture of each screen in <data>/menu-walk, then start the first qualifying", InstallMenuWalk},
     };
     return list;

@@ -3,6 +3,7 @@
 // driven by an AI driver; one JSON line per event goes to stdout after its results.
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,8 @@ public:
     enum class Kind { CareerSeason, SingleRace };
     Kind kind = Kind::CareerSeason;
     int difficulty = 5;
+    // Called instead of quitting once the events are driven (the soak chains drivers).
+    std::function<void(bool ok)> onFinished;
 
     void Start() override { wallStart_ = std::chrono::steady_clock::now(); }
 
@@ -67,6 +70,7 @@ private:
         std::cout << j.dump() << std::endl;
         engine::Log::Error("Autoplay failed: ", why);
         finished_ = true;
+        if (onFinished) return onFinished(false);
         engine().Quit(1);
     }
 
@@ -79,6 +83,7 @@ private:
                   {"wallSeconds", std::round(wall * 10) / 10}};
         std::cout << j.dump() << std::endl;
         finished_ = true;
+        if (onFinished) return onFinished(true);
         engine().Quit(0);
     }
 
@@ -214,15 +219,24 @@ private:
     bool finished_ = false;
 };
 
-void Install(engine::Engine& e, const engine::LaunchOptions& opts, EventDriver::Kind kind) {
+engine::GameObject* Install(engine::Engine& e, const engine::LaunchOptions& opts, EventDriver::Kind kind,
+                            std::function<void(bool)> onFinished = {}) {
     auto* o = e.CreateObject("AutoplayDriver");
     auto* d = o->AddComponent<EventDriver>();
     d->kind = kind;
+    d->onFinished = std::move(onFinished);
     if (opts.difficulty) d->difficulty = *opts.difficulty;
     e.DontDestroyOnLoad(o);
+    return o;
 }
 
 }  // namespace
+
+engine::GameObject* InstallEventDriver(engine::Engine& e, const engine::LaunchOptions& o, bool careerSeason,
+                                       std::function<void(bool ok)> onFinished) {
+    return Install(e, o, careerSeason ? EventDriver::Kind::CareerSeason : EventDriver::Kind::SingleRace,
+                   std::move(onFinished));
+}
 
 void InstallCareerSeason(engine::Engine& e, const engine::LaunchOptions& o) { Install(e, o, EventDriver::Kind::CareerSeason); }
 void InstallSingleRace(engine::Engine& e, const engine::LaunchOptions& o) { Install(e, o, EventDriver::Kind::SingleRace); }
