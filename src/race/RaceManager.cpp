@@ -54,9 +54,7 @@ std::string WithThousands(int v) {
 }
 
 bool IsLive(const engine::Engine& e, const GameObject* o) {
-    for (const GameObject* x : e.objects())
-        if (x == o) return !x->destroyPending();
-    return false;
+    return e.Contains(o) && !o->destroyPending();
 }
 
 // The template at `path`, or null with a clear error naming the path.

@@ -4,10 +4,8 @@
 
 namespace race::detail {
 bool IsLive(const engine::Engine& e, const engine::Transform* t) {
-    if (!t) return false;
-    for (const engine::GameObject* o : e.objects())
-        if (&o->transform == t) return !o->destroyPending();
-    return false;
+    // Looked up by address first: `t` may point at an object already freed.
+    return t && e.Contains(t) && !t->gameObject()->destroyPending();
 }
 }  // namespace race::detail
 

@@ -69,6 +69,8 @@ void Engine::Adopt(GameObject* o) {
     o->engine_ = this;
     o->id_ = nextId_++;
     objects_.push_back(o);
+    live_.insert(o);
+    live_.insert(&o->transform);
 }
 
 GameObject* Engine::CreateObject(const std::string& name, Transform* parent) {
@@ -304,6 +306,8 @@ void Engine::FlushDestroyed() {
                                           [](const DelayedDestroy& d) { return d.obj->destroyPending_; }),
                            delayed_.end());
             for (GameObject* o : objs) {
+                live_.erase(o);
+                live_.erase(&o->transform);
                 o->transform.children_.clear();
                 o->transform.parent_ = nullptr;
                 delete o;

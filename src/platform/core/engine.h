@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 #include <typeindex>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/input.h"
@@ -113,6 +114,10 @@ public:
         return out;
     }
     const std::vector<GameObject*>& objects() const { return objects_; }
+    // Whether `o` (or the object of transform `t`) is one of this engine's objects, also
+    // while its destruction is pending. Safe with a pointer to an object already freed.
+    bool Contains(const GameObject* o) const { return live_.count(o) != 0; }
+    bool Contains(const Transform* t) const { return live_.count(t) != 0; }
 
     // While a build guard is alive, Awake/OnEnable of new objects wait until the guard
     // ends, so that a builder can fill the components' fields first (scene files do).
@@ -248,6 +253,7 @@ private:
     static Engine* current_;
     EngineConfig cfg_;
     std::vector<GameObject*> objects_;  // owned; freed in FlushDestroyed / destructor
+    std::unordered_set<const void*> live_;  // the objects of objects_ and their transforms
     std::vector<GameObject*> toFree_;
     std::vector<Component*> componentsToFree_;
     std::vector<DelayedDestroy> delayed_;

@@ -211,6 +211,8 @@ public:
     bool inWorld() const { return engine_ != nullptr && !destroyPending_; }
     bool destroyPending() const { return destroyPending_; }
     Engine* engine() const { return engine_; }
+    // Grows with creation: the engine's object list is in this order.
+    uint64_t instanceId() const { return id_; }
 
     // Adds a component. In the world outside a scene build, Awake and OnEnable run at once.
     template <class T, class... Args>
