@@ -369,7 +369,7 @@ void Audio::BeginFrame() {
     Impl& I = *impl_;
     if (I.al()) {
         // The ears follow the first enabled listener.
-        if (auto* l = engine_.FindObjectOfType<AudioListener>()) {
+        if (auto* l = AudioListener::Current(engine_)) {
             Transform* t = l->transform();
             float p[3], o[6];
             ToAL(t->position(), p);
@@ -545,6 +545,42 @@ void AudioSource::PlayClipAtPoint(const std::shared_ptr<AudioClip>& c, Vector3 p
 }
 
 // ---- AudioListener
+
+namespace {
+std::vector<AudioListener*>& AllListeners() {
+    static std::vector<AudioListener*> all;
+    return all;
+}
+}  // namespace
+
+AudioListener::AudioListener() { AllListeners().push_back(this); }
+AudioListener::AudioListener(const AudioListener& o) : Behaviour<AudioListener>(o) { AllListeners().push_back(this); }
+AudioListener::~AudioListener() {
+    auto& all = AllListeners();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+AudioListener* AudioListener::Current(const Engine& e) {
+    AudioListener* best = nullptr;
+    uint64_t bestId = 0;
+    size_t bestSlot = 0;
+    for (AudioListener* l : AllListeners()) {
+        GameObject* o = l->gameObject();
+        if (!o || o->engine() != &e || o->destroyPending() || !l->enabled() || l->destroyPending() ||
+            !o->activeInHierarchy())
+            continue;
+        const uint64_t id = o->instanceId();
+        if (best && id > bestId) continue;
+        // Two on one object: the one added first.
+        size_t slot = 0;
+        while (slot < o->components().size() && o->components()[slot].get() != l) ++slot;
+        if (best && id == bestId && slot > bestSlot) continue;
+        best = l;
+        bestId = id;
+        bestSlot = slot;
+    }
+    return best;
+}
 
 void AudioListener::SetVolume(float v) {
     if (Engine* e = Engine::current()) EnsureAudio(*e).SetGlobalVolume(v);

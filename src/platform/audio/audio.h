@@ -71,9 +71,16 @@ private:
 // The ears: the first enabled listener's object places them.
 class AudioListener : public Behaviour<AudioListener> {
 public:
+    AudioListener();
+    AudioListener(const AudioListener& o);
+    ~AudioListener() override;
     // The global volume 0..1 of the running engine (pause sets it to 0).
     static void SetVolume(float v);
     static float volume();
+    // The ears of engine `e`: its first object, in the engine's order, that is active and
+    // has an enabled listener (what FindObjectOfType<AudioListener> answers, without
+    // looking through every object each frame).
+    static AudioListener* Current(const Engine& e);
 };
 
 class Audio : public Subsystem {
