@@ -6,6 +6,10 @@
 // Counters: x_real_time = game seconds simulated per wall second for a whole frame.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,10 +18,12 @@
 #include "career/save_file.h"
 #include "platform/core/cli.h"
 #include "platform/core/engine.h"
+#include "platform/window/window.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
 #include "race/WaypointCircuit.h"
 #include "racers/OpponentControl.h"
+#include "race/Statistics.h"
 #include "racers/PlayerControl.h"
 
 namespace {
@@ -31,9 +37,9 @@ struct LiveRace {
     WaypointCircuit* circuit = nullptr;
     std::vector<OpponentControl*> drivers;
 
-    LiveRace() {
+    explicit LiveRace(bool headless = true) {
         EngineConfig cfg;
-        cfg.headless = true;
+        cfg.headless = headless;
         cfg.dataDir = std::filesystem::temp_directory_path() / "dustline-bench-race";
         std::filesystem::remove_all(cfg.dataDir);
         std::filesystem::create_directories(cfg.dataDir);
@@ -41,7 +47,8 @@ struct LiveRace {
         cfg.seed = 1;
         engine = std::make_unique<Engine>(cfg);
         LaunchOptions opts;
-        opts.headless = true;
+        opts.headless = headless;
+        if (!headless) app::InitMedia(*engine, opts);  // 1280 x 720
         app::RegisterGame(*engine, opts);
         engine->LoadSceneNow("test1");
         // Long enough that nobody finishes while the frames are timed.
@@ -107,6 +114,45 @@ void BM_AIDriverStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AIDriverStep)->Unit(benchmark::kMicrosecond);
+
+// A whole career-length race: twenty laps of ten cars with the replay recording all of
+// them, then the process's peak resident memory.
+void BM_TwentyLapRacePeakMemory(benchmark::State& state) {
+    LiveRace& r = Race();
+    GameObject* player = r.engine->FindWithTag("Player");
+    Statistics* stats = player ? player->GetComponent<Statistics>() : nullptr;
+    if (!stats) return state.SkipWithError("no player");
+    long frames = 0;
+    for (auto _ : state)
+        while (stats->lap <= 20 && frames < 20L * 240 * 30) {
+            r.engine->StepFrames(1, kFrame);
+            ++frames;
+        }
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    state.counters["peakRssMiB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.counters["laps"] = stats->lap - 1;
+    state.counters["gameMinutes"] = static_cast<double>(frames) * kFrame / 60.0;
+}
+BENCHMARK(BM_TwentyLapRacePeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same race in a 1280 x 720 window (run under xvfb-run): wall time of each frame,
+// median and the 1 % low (the 99th percentile frame time).
+void BM_WindowedRaceFrames(benchmark::State& state) {
+    static LiveRace race(false);
+    if (!race.engine->GetSubsystem<engine::Window>()) return state.SkipWithError("no window: run under xvfb-run -a");
+    std::vector<double> ms;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        race.engine->StepFrames(1, kFrame);
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["medianMs"] = ms[ms.size() / 2];
+    state.counters["onePercentLowMs"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
+    state.counters["medianFps"] = 1000.0 / ms[ms.size() / 2];
+}
+BENCHMARK(BM_WindowedRaceFrames)->Iterations(900)->Unit(benchmark::kMillisecond);
 
 std::string MidSeasonSave() {
     std::ifstream in(std::filesystem::path(DUSTLINE_BENCH_DATA) / "mid_season.dat", std::ios::binary);
