@@ -2,6 +2,7 @@
 
 #include "content/content.h"
 #include "content/track.h"
+#include "frontend/menu_style.h"
 #include "garage/garage_vehicles.h"
 #include "platform/audio/audio.h"
 #include "platform/render/camera.h"
@@ -22,27 +23,37 @@ namespace garage {
 
 namespace {
 
-constexpr Color kPanel{0.05f, 0.06f, 0.08f, 0.84f};
-constexpr Color kButton{0.17f, 0.19f, 0.23f, 0.97f};
-constexpr Color kButtonFocus{0.33f, 0.36f, 0.44f, 1};
-constexpr Color kAccent{0.96f, 0.6f, 0.16f, 1};
-constexpr Color kText{0.95f, 0.95f, 0.96f, 1};
-constexpr Color kDim{0.68f, 0.7f, 0.74f, 1};
-constexpr Color kBarBack{0.1f, 0.11f, 0.13f, 1};
+namespace st = frontend::style;
+using st::kAccent;
+using st::kDim;
 
-// Brightens a control's background while it has the keyboard focus.
-class FocusMark : public engine::Behaviour<FocusMark> {
-public:
-    engine::Selectable* target = nullptr;
-    engine::UIImage* background = nullptr;
-    Color normal = kButton;
-    void LateUpdate() override {
-        if (target && background) background->color = target->isFocused() ? kButtonFocus : normal;
-    }
-    void RemapReferences(const engine::CloneMap& m) override {
-        target = m(target);
-        background = m(background);
-    }
+constexpr Color kBarBack{0.1f, 0.11f, 0.13f, 1};
+constexpr Color kGold{1.0f, 0.86f, 0.35f, 1};  // money
+
+// The garage's screens are drawn a little tighter than the front end's, without the
+// focus bar.
+constexpr st::Look kLook{
+    .focused = {0.33f, 0.36f, 0.44f, 1},
+    .focusBar = false,
+    .disabledAlpha = 0.45f,
+    .panelInset = 24,
+    .titleY = 14,
+    .titleFont = 30,
+    .ruleY = 60,
+    .buttonFont = 24,
+    .labelX = 18,
+    .labelFont = 22,
+    .labelW = 150,
+    .controlX = 170,
+    .trackRight = 20,
+    .sliderHandle = false,
+    .fieldRight = 14,
+    .fieldInsetY = 7,
+    .fieldPad = 10,
+    .toggleLabelCut = 90,
+    .toggleBoxInset = 9,
+    .toggleBoxRight = 14,
+    .checkInset = 5,
 };
 
 // Keeps the keyboard focus on a control of the screen in front.
@@ -82,105 +93,13 @@ private:
     }
 };
 
-GameObject* Node(GameObject& parent, const std::string& name, float x, float y, float w, float h) {
-    GameObject* o = parent.engine()->CreateObject(name, &parent.transform);
-    o->layer = engine::Layers::UI;
-    o->AddComponent<engine::UIRect>()->Place({0, 1}, {w, h}, {x, -y}, Vector2{0, 1});
-    return o;
-}
-
-GameObject* Fill(GameObject& parent, const std::string& name) {
-    GameObject* o = parent.engine()->CreateObject(name, &parent.transform);
-    o->layer = engine::Layers::UI;
-    o->AddComponent<engine::UIRect>()->Stretch();
-    return o;
-}
-
-engine::UIImage* Image(GameObject& parent, const std::string& name, float x, float y, float w, float h, Color c) {
-    auto* img = Node(parent, name, x, y, w, h)->AddComponent<engine::UIImage>();
-    img->color = c;
-    img->raycastTarget = false;
-    return img;
-}
-
-engine::UIText* Text(GameObject& parent, const std::string& name, const std::string& text, float x, float y, float w,
-                     float h, float size = 24, TextAnchor align = TextAnchor::MiddleLeft, Color c = kText) {
-    auto* t = Node(parent, name, x, y, w, h)->AddComponent<engine::UIText>();
-    t->text = text;
-    t->fontSize = size;
-    t->alignment = align;
-    t->color = c;
-    return t;
-}
-
-GameObject* Panel(GameObject& parent, const std::string& name, const std::string& title, float x, float y, float w,
-                  float h) {
-    GameObject* p = Node(parent, name, x, y, w, h);
-    p->AddComponent<engine::UIImage>()->color = kPanel;
-    if (!title.empty()) {
-        Text(*p, "Title", title, 24, 14, w - 48, 44, 30, TextAnchor::MiddleLeft, kAccent);
-        Image(*p, "Rule", 24, 60, w - 48, 2, {1, 1, 1, 0.12f});
-    }
-    return p;
-}
-
-void SetColors(engine::Selectable& s) {
-    s.colors.normalColor = Color::white();
-    s.colors.highlightedColor = Color::white();
-    s.colors.pressedColor = {0.72f, 0.72f, 0.72f, 1};
-    s.colors.disabledColor = {0.6f, 0.6f, 0.6f, 0.45f};
-}
-
-void Mark(GameObject& o, engine::Selectable& s, engine::UIImage& bg) {
-    auto* m = o.AddComponent<FocusMark>();
-    m->target = &s;
-    m->background = &bg;
-    m->normal = bg.color;
-}
-
-engine::Button* MakeButton(GameObject& parent, const std::string& name, const std::string& caption, float x, float y,
-                           float w, float h, std::function<void()> onClick, float size = 24) {
-    GameObject* o = Node(parent, name, x, y, w, h);
-    auto* bg = o->AddComponent<engine::UIImage>();
-    bg->color = kButton;
-    auto* b = o->AddComponent<engine::Button>();
-    SetColors(*b);
-    b->targetGraphic = bg;
-    if (onClick) b->onClick.AddListener(std::move(onClick));
-    Mark(*o, *b, *bg);
-    auto* t = Fill(*o, "Caption")->AddComponent<engine::UIText>();
-    t->text = caption;
-    t->fontSize = size;
-    t->alignment = TextAnchor::MiddleCenter;
-    t->color = kText;
-    return b;
-}
-
-engine::Toggle* MakeToggle(GameObject& parent, const std::string& name, const std::string& label, float x, float y,
-                           float w, float h, std::function<void(bool)> onChange) {
-    GameObject* o = Node(parent, name, x, y, w, h);
-    auto* bg = o->AddComponent<engine::UIImage>();
-    bg->color = kButton;
-    auto* tg = o->AddComponent<engine::Toggle>();
-    SetColors(*tg);
-    tg->targetGraphic = bg;
-    Mark(*o, *tg, *bg);
-    Text(*o, "Label", label, 18, 0, w - 90, h, 22);
-    const float box = h - 18;
-    auto* frame = Image(*o, "Box", w - box - 14, 9, box, box, {0.08f, 0.09f, 0.11f, 1});
-    auto* check = Image(*frame->gameObject(), "Check", 5, 5, box - 10, box - 10, kAccent);
-    tg->graphic = check;
-    if (onChange) tg->onValueChanged.AddListener(std::move(onChange));
-    return tg;
-}
-
 // A label with a stat bar and, behind it, the bar of the next upgrade.
 void StatRow(GameObject& parent, const std::string& name, const std::string& label, float y, engine::UIImage** stat,
              engine::UIImage** upgrade) {
-    Text(parent, name + "Label", label, 24, y, 150, 26, 19, TextAnchor::MiddleLeft, kDim);
-    Image(parent, name + "Back", 180, y + 6, 240, 14, kBarBack);
+    st::Text(parent, name + "Label", label, 24, y, 150, 26, 19, TextAnchor::MiddleLeft, kDim);
+    st::Decor(parent, name + "Back", 180, y + 6, 240, 14, kBarBack);
     auto filled = [&](const std::string& n, Color c) {
-        auto* img = Image(parent, n, 180, y + 6, 240, 14, c);
+        auto* img = st::Decor(parent, n, 180, y + 6, 240, 14, c);
         img->type = engine::ImageType::Filled;
         img->fillMethod = engine::FillMethod::Horizontal;
         img->fillAmount = 0;
@@ -193,10 +112,10 @@ void StatRow(GameObject& parent, const std::string& name, const std::string& lab
 // A "label  [-] value [+]" row.
 engine::UIText* Stepper(GameObject& panel, const std::string& name, const std::string& label, float y,
                         std::function<void()> down, std::function<void()> up, float valueW = 170) {
-    Text(panel, name + "Label", label, 24, y, 140, 50, 22, TextAnchor::MiddleLeft, kDim);
-    MakeButton(panel, name + "Down", "-", 170, y, 56, 50, std::move(down), 30);
-    auto* v = Text(panel, name + "Value", "", 232, y, valueW, 50, 22, TextAnchor::MiddleCenter);
-    MakeButton(panel, name + "Up", "+", 238 + valueW, y, 56, 50, std::move(up), 30);
+    st::Text(panel, name + "Label", label, 24, y, 140, 50, 22, TextAnchor::MiddleLeft, kDim);
+    st::MakeButton(panel, name + "Down", "-", 170, y, 56, 50, std::move(down), 30, kLook);
+    auto* v = st::Text(panel, name + "Value", "", 232, y, valueW, 50, 22, TextAnchor::MiddleCenter);
+    st::MakeButton(panel, name + "Up", "+", 238 + valueW, y, 56, 50, std::move(up), 30, kLook);
     return v;
 }
 
@@ -254,18 +173,18 @@ void BuildPanels(Engine& e, MenuManager& m) {
     canvas->AddComponent<engine::Canvas>();
 
     // Top bar: title and balance.
-    Text(*canvas, "Title", "GARAGE", 40, 20, 400, 56, 44, TextAnchor::MiddleLeft, kAccent);
+    st::Text(*canvas, "Title", "GARAGE", 40, 20, 400, 56, 44, TextAnchor::MiddleLeft, kAccent);
     {
         GameObject* box = e.CreateObject("Currency", &canvas->transform);
         box->layer = engine::Layers::UI;
         box->AddComponent<engine::UIRect>()->Place({1, 1}, {320, 56}, {-40, -20}, Vector2{1, 1});
         auto* bg = box->AddComponent<engine::UIImage>();
-        bg->color = kPanel;
+        bg->color = st::kPanel;
         bg->raycastTarget = false;
-        m.playerCurrency = Fill(*box, "Text")->AddComponent<engine::UIText>();
+        m.playerCurrency = st::Fill(*box, "Text")->AddComponent<engine::UIText>();
         m.playerCurrency->fontSize = 28;
         m.playerCurrency->alignment = TextAnchor::MiddleCenter;
-        m.playerCurrency->color = {1.0f, 0.86f, 0.35f, 1};
+        m.playerCurrency->color = kGold;
     }
 
     constexpr float X = 40, Y = 96, W = 520, H = 584, BW = W - 48;
@@ -273,126 +192,85 @@ void BuildPanels(Engine& e, MenuManager& m) {
 
     // Main
     {
-        GameObject* p = Panel(*canvas, "MainPanel", "Garage", X, Y, W, H);
+        GameObject* p = st::Panel(*canvas, "MainPanel", "Garage", X, Y, W, H, kLook);
         m.mainPanel = p;
-        MakeButton(*p, "Showroom", "Showroom", 24, 84, BW, 58, [mm] { mm->ToGarage(); });
-        MakeButton(*p, "Race", "Choose a race", 24, 152, BW, 58, [mm] { mm->ToTrackSelection(); });
-        MakeButton(*p, "Settings", "Settings", 24, 220, BW, 58, [mm] { mm->ToSettings(); });
-        MakeButton(*p, "Back", "Back to the main menu", 24, 288, BW, 58, [mm] { mm->Back(); });
-        Text(*p, "Hint", "Arrows browse, Enter chooses, Esc goes back", 24, H - 60, BW, 40, 17, TextAnchor::MiddleCenter, kDim);
+        st::MakeButton(*p, "Showroom", "Showroom", 24, 84, BW, 58, [mm] { mm->ToGarage(); }, {}, kLook);
+        st::MakeButton(*p, "Race", "Choose a race", 24, 152, BW, 58, [mm] { mm->ToTrackSelection(); }, {}, kLook);
+        st::MakeButton(*p, "Settings", "Settings", 24, 220, BW, 58, [mm] { mm->ToSettings(); }, {}, kLook);
+        st::MakeButton(*p, "Back", "Back to the main menu", 24, 288, BW, 58, [mm] { mm->Back(); }, {}, kLook);
+        st::Text(*p, "Hint", "Arrows browse, Enter chooses, Esc goes back", 24, H - 60, BW, 40, 17, TextAnchor::MiddleCenter, kDim);
     }
 
     // Garage: name, price, stats; the selection and customisation sub-panels below.
     {
-        GameObject* p = Panel(*canvas, "GaragePanel", "", X, Y, W, H);
+        GameObject* p = st::Image(*canvas, "GaragePanel", X, Y, W, H, st::kPanel)->gameObject();
         m.garagePanel = p;
-        m.vehicleName = Text(*p, "VehicleName", "", 24, 14, BW - 150, 48, 32, TextAnchor::MiddleLeft, kAccent);
-        m.vehiclePrice = Text(*p, "VehiclePrice", "", W - 224, 14, 200, 48, 26, TextAnchor::MiddleRight, {1.0f, 0.86f, 0.35f, 1});
-        m.vehicleLockedImage = Image(*p, "Locked", 24, 62, BW, 26, {0.55f, 0.1f, 0.08f, 0.9f});
-        Text(*m.vehicleLockedImage->gameObject(), "Text", "LOCKED", 0, 0, BW, 26, 18, TextAnchor::MiddleCenter);
+        m.vehicleName = st::Text(*p, "VehicleName", "", 24, 14, BW - 150, 48, 32, TextAnchor::MiddleLeft, kAccent);
+        m.vehiclePrice = st::Text(*p, "VehiclePrice", "", W - 224, 14, 200, 48, 26, TextAnchor::MiddleRight, kGold);
+        m.vehicleLockedImage = st::Decor(*p, "Locked", 24, 62, BW, 26, {0.55f, 0.1f, 0.08f, 0.9f});
+        st::Text(*m.vehicleLockedImage->gameObject(), "Text", "LOCKED", 0, 0, BW, 26, 18, TextAnchor::MiddleCenter);
         StatRow(*p, "topspeed", "Top speed", 100, &m.topspeed_Statbar, &m.topspeed_Upgradebar);
         StatRow(*p, "acceleration", "Acceleration", 134, &m.acceleration_Statbar, &m.acceleration_Upgradebar);
         StatRow(*p, "handling", "Handling", 168, &m.handling_Statbar, &m.handling_Upgradebar);
         StatRow(*p, "braking", "Braking", 202, &m.braking_Statbar, &m.braking_Upgradebar);
 
-        GameObject* sel = Node(*p, "VehicleSelection", 0, 240, W, H - 240);
+        GameObject* sel = st::Node(*p, "VehicleSelection", 0, 240, W, H - 240);
         m.vehicleSelectionPanel = sel;
         const float half = (BW - 12) / 2;
-        MakeButton(*sel, "Prev", "< Previous", 24, 10, half, 54, [mm] { mm->Prev(); });
-        MakeButton(*sel, "Next", "Next >", 36 + half, 10, half, 54, [mm] { mm->Next(); });
-        m.buyButton = MakeButton(*sel, "Buy", "Buy", 24, 74, BW, 54, [mm] { mm->BuyVehicle(); });
-        m.selectButton = MakeButton(*sel, "Select", "Select", 24, 138, BW, 54, [mm] { mm->SelectVehicle(); });
-        m.customizeButton = MakeButton(*sel, "Customize", "Upgrade and paint", 24, 202, BW, 54, [mm] { mm->ToCustomization(); });
-        MakeButton(*sel, "Back", "Back", 24, 266, BW, 54, [mm] { mm->Back(); });
+        st::MakeButton(*sel, "Prev", "< Previous", 24, 10, half, 54, [mm] { mm->Prev(); }, {}, kLook);
+        st::MakeButton(*sel, "Next", "Next >", 36 + half, 10, half, 54, [mm] { mm->Next(); }, {}, kLook);
+        m.buyButton = st::MakeButton(*sel, "Buy", "Buy", 24, 74, BW, 54, [mm] { mm->BuyVehicle(); }, {}, kLook);
+        m.selectButton = st::MakeButton(*sel, "Select", "Select", 24, 138, BW, 54, [mm] { mm->SelectVehicle(); }, {}, kLook);
+        m.customizeButton = st::MakeButton(*sel, "Customize", "Upgrade and paint", 24, 202, BW, 54, [mm] { mm->ToCustomization(); }, {}, kLook);
+        st::MakeButton(*sel, "Back", "Back", 24, 266, BW, 54, [mm] { mm->Back(); }, {}, kLook);
 
-        GameObject* cus = Node(*p, "Customization", 0, 240, W, H - 240);
+        GameObject* cus = st::Node(*p, "Customization", 0, 240, W, H - 240);
         m.customizationPanel = cus;
-        m.upgradeLevel = Text(*cus, "UpgradeLevel", "", 24, 6, BW, 36, 24);
-        m.upgradePrice = Text(*cus, "UpgradePrice", "", 24, 40, BW, 30, 22, TextAnchor::MiddleLeft, {1.0f, 0.86f, 0.35f, 1});
-        MakeButton(*cus, "Upgrade", "Buy upgrade", 24, 78, BW, 54, [mm] { mm->UpgradeVehicle(); });
-        Text(*cus, "PaintLabel", "Paint", 24, 142, 100, 54, 22, TextAnchor::MiddleLeft, kDim);
+        m.upgradeLevel = st::Text(*cus, "UpgradeLevel", "", 24, 6, BW, 36, 24);
+        m.upgradePrice = st::Text(*cus, "UpgradePrice", "", 24, 40, BW, 30, 22, TextAnchor::MiddleLeft, kGold);
+        st::MakeButton(*cus, "Upgrade", "Buy upgrade", 24, 78, BW, 54, [mm] { mm->UpgradeVehicle(); }, {}, kLook);
+        st::Text(*cus, "PaintLabel", "Paint", 24, 142, 100, 54, 22, TextAnchor::MiddleLeft, kDim);
         for (int k = 0; k < 4; ++k) {
-            auto* b = MakeButton(*cus, "Paint" + std::to_string(k), "", 130 + 84.0f * static_cast<float>(k), 142, 70, 54,
-                                 [mm, k] { mm->ChangeVehicleColor(k); });
+            auto* b = st::MakeButton(*cus, "Paint" + std::to_string(k), "", 130 + 84.0f * static_cast<float>(k), 142, 70,
+                                     54, [mm, k] { mm->ChangeVehicleColor(k); }, {}, kLook);
             // The swatch shows the browsed vehicle's paint; set by the swatch updater below.
-            auto* sw = Image(*b->gameObject(), "Swatch", 12, 10, 46, 34, Color::white());
-            sw->gameObject()->name = "Swatch";
+            st::Decor(*b->gameObject(), "Swatch", 12, 10, 46, 34, Color::white());
         }
-        MakeButton(*cus, "Back", "Back", 24, 266, BW, 54, [mm] { mm->Back(); });
+        st::MakeButton(*cus, "Back", "Back", 24, 266, BW, 54, [mm] { mm->Back(); }, {}, kLook);
     }
 
     // Tracks
     {
-        GameObject* p = Panel(*canvas, "TrackPanel", "Choose a race", X, Y, W, H);
+        GameObject* p = st::Panel(*canvas, "TrackPanel", "Choose a race", X, Y, W, H, kLook);
         m.trackPanel = p;
-        m.trackpanelImage = Image(*p, "TrackImage", 24, 74, 200, 150, Color::white());
-        m.trackLockedImage = Image(*p, "TrackLocked", 24, 74, 200, 150, {0, 0, 0, 0.65f});
-        Text(*m.trackLockedImage->gameObject(), "Text", "LOCKED", 0, 0, 200, 150, 24, TextAnchor::MiddleCenter);
-        m.trackNameText = Text(*p, "TrackName", "", 240, 74, BW - 216, 44, 26, TextAnchor::MiddleLeft, kAccent);
-        Text(*p, "BestLabel", "Best time", 240, 124, BW - 216, 30, 18, TextAnchor::MiddleLeft, kDim);
-        m.trackBestTime = Text(*p, "BestTime", "", 240, 152, BW - 216, 34, 24);
+        m.trackpanelImage = st::Decor(*p, "TrackImage", 24, 74, 200, 150, Color::white());
+        m.trackLockedImage = st::Decor(*p, "TrackLocked", 24, 74, 200, 150, {0, 0, 0, 0.65f});
+        st::Text(*m.trackLockedImage->gameObject(), "Text", "LOCKED", 0, 0, 200, 150, 24, TextAnchor::MiddleCenter);
+        m.trackNameText = st::Text(*p, "TrackName", "", 240, 74, BW - 216, 44, 26, TextAnchor::MiddleLeft, kAccent);
+        st::Text(*p, "BestLabel", "Best time", 240, 124, BW - 216, 30, 18, TextAnchor::MiddleLeft, kDim);
+        m.trackBestTime = st::Text(*p, "BestTime", "", 240, 152, BW - 216, 34, 24);
         const float half = (BW - 12) / 2;
-        MakeButton(*p, "Prev", "< Track", 24, 236, half, 50, [mm] { mm->Prev(); });
-        MakeButton(*p, "Next", "Track >", 36 + half, 236, half, 50, [mm] { mm->Next(); });
+        st::MakeButton(*p, "Prev", "< Track", 24, 236, half, 50, [mm] { mm->Prev(); }, {}, kLook);
+        st::MakeButton(*p, "Next", "Track >", 36 + half, 236, half, 50, [mm] { mm->Next(); }, {}, kLook);
         m.trackRaceType = Stepper(*p, "RaceType", "Race type", 296, [mm] { mm->AddRaceType(-1); }, [mm] { mm->AddRaceType(1); });
         m.trackLaps = Stepper(*p, "Laps", "Laps", 354, [mm] { mm->AddLaps(-1); }, [mm] { mm->AddLaps(1); });
         m.trackOpponents = Stepper(*p, "Opponents", "Opponents", 412, [mm] { mm->AddOpponent(-1); }, [mm] { mm->AddOpponent(1); });
-        m.raceButton = MakeButton(*p, "Race", "Race!", 24, 470, half, 54, [mm] { mm->LoadTrack(); });
-        MakeButton(*p, "Back", "Back", 36 + half, 470, half, 54, [mm] { mm->Back(); });
+        m.raceButton = st::MakeButton(*p, "Race", "Race!", 24, 470, half, 54, [mm] { mm->LoadTrack(); }, {}, kLook);
+        st::MakeButton(*p, "Back", "Back", 36 + half, 470, half, 54, [mm] { mm->Back(); }, {}, kLook);
     }
 
     // Settings
     {
-        GameObject* p = Panel(*canvas, "SettingsPanel", "Settings", X, Y, W, H);
+        GameObject* p = st::Panel(*canvas, "SettingsPanel", "Settings", X, Y, W, H, kLook);
         m.settingsPanel = p;
-        {
-            GameObject* row = Node(*p, "Name", 24, 80, BW, 54);
-            auto* bg = row->AddComponent<engine::UIImage>();
-            bg->color = kButton;
-            bg->raycastTarget = false;
-            Text(*row, "Label", "Name", 18, 0, 150, 54, 22);
-            GameObject* box = Node(*row, "Field", 170, 7, BW - 184, 40);
-            auto* boxImg = box->AddComponent<engine::UIImage>();
-            boxImg->color = {0.08f, 0.09f, 0.11f, 1};
-            auto* f = box->AddComponent<engine::InputField>();
-            SetColors(*f);
-            f->targetGraphic = boxImg;
-            f->characterLimit = 20;
-            f->textComponent = Text(*box, "Text", "", 10, 0, BW - 204, 40, 22);
-            f->placeholder = Text(*box, "Placeholder", "Your name", 10, 0, BW - 204, 40, 22, TextAnchor::MiddleLeft, kDim);
-            auto* mk = box->AddComponent<FocusMark>();
-            mk->target = f;
-            mk->background = bg;
-            m.playerNameField = f;
-        }
-        {
-            GameObject* row = Node(*p, "Sound", 24, 144, BW, 54);
-            auto* bg = row->AddComponent<engine::UIImage>();
-            bg->color = kButton;
-            bg->raycastTarget = false;
-            Text(*row, "Label", "Sound", 18, 0, 150, 54, 22);
-            GameObject* track = Node(*row, "Track", 170, 13, BW - 190, 28);
-            auto* trackImg = track->AddComponent<engine::UIImage>();
-            trackImg->color = {0.08f, 0.09f, 0.11f, 1};
-            auto* s = track->AddComponent<engine::Slider>();
-            SetColors(*s);
-            s->targetGraphic = trackImg;
-            GameObject* fill = Fill(*track, "Fill");
-            auto* fillImg = fill->AddComponent<engine::UIImage>();
-            fillImg->color = kAccent;
-            fillImg->raycastTarget = false;
-            s->fillRect = fill->GetComponent<engine::UIRect>();
-            s->SetValueWithoutNotify(1);
-            auto* mk = track->AddComponent<FocusMark>();
-            mk->target = s;
-            mk->background = bg;
-            m.soundVolumeSlider = s;
-        }
-        m.touchToggle = MakeToggle(*p, "Touch", "Touch steering", 24, 208, BW, 54, [mm](bool b) { mm->ToggleTouch(b); });
-        m.tiltToggle = MakeToggle(*p, "Tilt", "Tilt steering", 24, 272, BW, 54, [mm](bool b) { mm->ToggleTilt(b); });
-        m.autoAcceleration = MakeToggle(*p, "AutoAcceleration", "Auto acceleration", 24, 336, BW, 54, nullptr);
-        MakeButton(*p, "ClearData", "Reset garage", 24, 400, BW, 54, [mm] { mm->ClearData(); });
-        MakeButton(*p, "Back", "Save and back", 24, 464, BW, 54, [mm] { mm->Back(); });
+        m.playerNameField = st::MakeInput(*p, "Name", "Name", 24, 80, BW, 54, nullptr, kLook);
+        m.soundVolumeSlider = st::MakeSlider(*p, "Sound", "Sound", 24, 144, BW, 54, nullptr, kLook);
+        m.soundVolumeSlider->SetValueWithoutNotify(1);
+        m.touchToggle = st::MakeToggle(*p, "Touch", "Touch steering", 24, 208, BW, 54, [mm](bool b) { mm->ToggleTouch(b); }, kLook);
+        m.tiltToggle = st::MakeToggle(*p, "Tilt", "Tilt steering", 24, 272, BW, 54, [mm](bool b) { mm->ToggleTilt(b); }, kLook);
+        m.autoAcceleration = st::MakeToggle(*p, "AutoAcceleration", "Auto acceleration", 24, 336, BW, 54, nullptr, kLook);
+        st::MakeButton(*p, "ClearData", "Reset garage", 24, 400, BW, 54, [mm] { mm->ClearData(); }, {}, kLook);
+        st::MakeButton(*p, "Back", "Save and back", 24, 464, BW, 54, [mm] { mm->Back(); }, {}, kLook);
     }
 
     // Loading
@@ -400,14 +278,14 @@ void BuildPanels(Engine& e, MenuManager& m) {
         GameObject* p = e.CreateObject("LoadingPanel", &canvas->transform);
         p->layer = engine::Layers::UI;
         p->AddComponent<engine::UIRect>()->Place({0.5f, 0.5f}, {640, 160});
-        p->AddComponent<engine::UIImage>()->color = kPanel;
+        p->AddComponent<engine::UIImage>()->color = st::kPanel;
         m.loadingPanel = p;
-        Text(*p, "Title", "Loading", 30, 16, 580, 40, 28, TextAnchor::MiddleLeft, kAccent);
-        Image(*p, "BarBack", 30, 76, 480, 30, kBarBack);
-        m.loadPercentageBar = Image(*p, "Bar", 30, 76, 480, 30, kAccent);
+        st::Text(*p, "Title", "Loading", 30, 16, 580, 40, 28, TextAnchor::MiddleLeft, kAccent);
+        st::Decor(*p, "BarBack", 30, 76, 480, 30, kBarBack);
+        m.loadPercentageBar = st::Decor(*p, "Bar", 30, 76, 480, 30, kAccent);
         m.loadPercentageBar->type = engine::ImageType::Filled;
         m.loadPercentageBar->fillAmount = 0;
-        m.loadPercentageText = Text(*p, "Percent", "0%", 520, 70, 90, 42, 26, TextAnchor::MiddleRight);
+        m.loadPercentageText = st::Text(*p, "Percent", "0%", 520, 70, 90, 42, 26, TextAnchor::MiddleRight);
     }
 }
 
