@@ -11,6 +11,7 @@ void InstallTrackLaps(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallTrackTour(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallSoak(engine::Engine& e, const engine::LaunchOptions& o);
 void InstallVariants(engine::Engine& e, const engine::LaunchOptions& o);
+void InstallKeyboardLap(engine::Engine& e, const engine::LaunchOptions& o);
 
 namespace {
 // Runs a fixed number of frames, then asks for an orderly quit.
@@ -39,6 +40,7 @@ const std::vector<AutoplayScenario>& AutoplayScenarios() {
         {"variants", "each race variant once on its own track (lap knock-out, elimination, checkpoints, speed trap, time trial with its ghost car), JSON lines per event", InstallVariants},
         {"garage", "in the garage buy a vehicle, an upgrade and a paint, walk the race types, race once", InstallGarageAutoplay},
         {"soak", "three career seasons and twenty single races in one process, memory and open files sampled after each (DUSTLINE_SOAK=S,R)", InstallSoak},
+        {"keyboard-lap", "one lap of test1 (or --scene) driven by injected key presses through the window's event pump, the player's own input", InstallKeyboardLap, true},
         {"menu-walk", "walk the menus (sign, standings, tune-up, single race, options), a picture of each screen in <data>/menu-walk, then start the first qualifying", InstallMenuWalk},
     };
     return list;

@@ -15,6 +15,9 @@ struct AutoplayScenario {
     std::string description;
     // Sets the scenario up before the first scene loads (e.g. adds a persistent driver).
     std::function<void(engine::Engine&, const engine::LaunchOptions&)> install;
+    // The player's car keeps its human driver (keyboard input) instead of the AI driver
+    // every other scenario gives it.
+    bool humanDriver = false;
 };
 
 const std::vector<AutoplayScenario>& AutoplayScenarios();

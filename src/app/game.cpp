@@ -1,5 +1,6 @@
 #include "app/game.h"
 
+#include "app/autoplay.h"
 #include "content/car.h"
 #include "content/content.h"
 #include "content/track.h"
@@ -38,7 +39,8 @@ void BuildTrackScene(engine::Engine& e, const std::string& scene) {
     replay::BuildReplay(e);
 }
 
-// With autoplay nobody is at the controls, window or not: an AI driver takes the player's car.
+// With autoplay nobody is at the controls, window or not: an AI driver takes the player's
+// car, unless the scenario itself plays the keys.
 void RegisterCarTemplates(engine::Engine& e, racers::PlayerDriver driver) {
     for (const std::string& id : content::CarIds()) {
         e.RegisterTemplate("PlayerCars/pc" + id, [id, driver](engine::GameObject& root) {
@@ -65,7 +67,12 @@ void RegisterCarTemplates(engine::Engine& e, racers::PlayerDriver driver) {
 
 void RegisterGame(engine::Engine& e, const engine::LaunchOptions& opts) {
     content::RegisterContent(e);
-    RegisterCarTemplates(e, opts.autoplay ? racers::PlayerDriver::AI : racers::PlayerDriver::Automatic);
+    racers::PlayerDriver driver = racers::PlayerDriver::Automatic;
+    if (opts.autoplay) {
+        const AutoplayScenario* scenario = FindAutoplayScenario(*opts.autoplay);
+        driver = scenario && scenario->humanDriver ? racers::PlayerDriver::Human : racers::PlayerDriver::AI;
+    }
+    RegisterCarTemplates(e, driver);
     frontend::RegisterScenes(e);
     garage::RegisterScenes(e);
     for (const std::string& scene : content::TrackScenes())

@@ -53,6 +53,21 @@ KeyCode MapKey(SDL_Keycode k) {
     }
 }
 
+// The SDL key that MapKey turns into `kc`; SDLK_UNKNOWN for gamepad and mouse codes.
+SDL_Keycode SDLKeyOf(KeyCode kc) {
+    static const SDL_Keycode kNamed[] = {SDLK_SPACE,  SDLK_RETURN, SDLK_ESCAPE, SDLK_BACKSPACE, SDLK_TAB,
+                                         SDLK_DELETE, SDLK_UP,     SDLK_DOWN,   SDLK_LEFT,      SDLK_RIGHT,
+                                         SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,  SDLK_RCTRL,     SDLK_LALT,
+                                         SDLK_RALT};
+    int c = static_cast<int>(kc);
+    if (kc >= KeyCode::A && kc <= KeyCode::Z) return SDLK_a + (c - static_cast<int>(KeyCode::A));
+    if (kc >= KeyCode::Alpha0 && kc <= KeyCode::Alpha9) return SDLK_0 + (c - static_cast<int>(KeyCode::Alpha0));
+    if (kc >= KeyCode::F1 && kc <= KeyCode::F12) return SDLK_F1 + (c - static_cast<int>(KeyCode::F1));
+    for (SDL_Keycode k : kNamed)
+        if (MapKey(k) == kc) return k;
+    return SDLK_UNKNOWN;
+}
+
 KeyCode MapButton(Uint8 b) {
     switch (b) {
         case SDL_CONTROLLER_BUTTON_A: return KeyCode::JoystickA;
@@ -192,6 +207,25 @@ Window::~Window() {
 }
 
 const char* Window::videoDriver() const { return SDL_GetCurrentVideoDriver(); }
+
+bool Window::InjectKey(KeyCode key, bool down) {
+    SDL_Keycode k = SDLKeyOf(key);
+    if (k == SDLK_UNKNOWN) return false;
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.timestamp = SDL_GetTicks();
+    ev.key.windowID = SDL_GetWindowID(impl_->window);
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.repeat = 0;
+    ev.key.keysym.sym = k;
+    ev.key.keysym.scancode = SDL_GetScancodeFromKey(k);
+    ev.key.keysym.mod = KMOD_NONE;
+    if (SDL_PushEvent(&ev) < 0) {
+        Log::Warning("A key event could not be queued: ", SDL_GetError());
+        return false;
+    }
+    return true;
+}
 
 void Window::SetFullscreen(bool on) {
     if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)

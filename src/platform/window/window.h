@@ -51,6 +51,11 @@ public:
     bool SaveScreenshot(const std::filesystem::path& path);
     const char* videoDriver() const;
 
+    // Queues a key press or release as SDL's own event, so that it reaches engine::Input
+    // through the event pump at the end of this frame, as a key on the keyboard would.
+    // False for codes no keyboard key carries (gamepad, mouse) or when SDL refuses it.
+    bool InjectKey(KeyCode key, bool down);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
