@@ -49,6 +49,19 @@ void AddFocusMark(GameObject& o, engine::Selectable& s, engine::UIImage& bg, con
     Mark(o, s, bg, bar, look);
 }
 
+// A control of type T on a background of the button colour, with its focus look.
+template <class T>
+T* Control(GameObject& parent, const std::string& name, float x, float y, float w, float h, const Look& look) {
+    GameObject* o = Node(parent, name, x, y, w, h);
+    auto* bg = o->AddComponent<engine::UIImage>();
+    bg->color = kButton;
+    auto* c = o->AddComponent<T>();
+    SetColors(*c, look);
+    c->targetGraphic = bg;
+    AddFocusMark(*o, *c, *bg, look);
+    return c;
+}
+
 // A row of the control's background colour that takes no pointer hits itself.
 GameObject* Row(GameObject& parent, const std::string& name, float x, float y, float w, float h,
                 engine::UIImage** bg) {
@@ -111,15 +124,9 @@ GameObject* Panel(GameObject& parent, const std::string& name, const std::string
 engine::Button* MakeButton(GameObject& parent, const std::string& name, const std::string& caption, float x, float y,
                            float w, float h, std::function<void()> onClick, std::optional<float> fontSize,
                            const Look& look) {
-    GameObject* o = Node(parent, name, x, y, w, h);
-    auto* bg = o->AddComponent<engine::UIImage>();
-    bg->color = kButton;
-    auto* b = o->AddComponent<engine::Button>();
-    SetColors(*b, look);
-    b->targetGraphic = bg;
+    auto* b = Control<engine::Button>(parent, name, x, y, w, h, look);
     if (onClick) b->onClick.AddListener(std::move(onClick));
-    AddFocusMark(*o, *b, *bg, look);
-    auto* t = Fill(*o, "Caption")->AddComponent<engine::UIText>();
+    auto* t = Fill(*b->gameObject(), "Caption")->AddComponent<engine::UIText>();
     t->text = caption;
     t->fontSize = fontSize.value_or(look.buttonFont);
     t->alignment = engine::TextAnchor::MiddleCenter;
@@ -129,13 +136,8 @@ engine::Button* MakeButton(GameObject& parent, const std::string& name, const st
 
 engine::Toggle* MakeToggle(GameObject& parent, const std::string& name, const std::string& label, float x, float y,
                            float w, float h, std::function<void(bool)> onChange, const Look& look) {
-    GameObject* o = Node(parent, name, x, y, w, h);
-    auto* bg = o->AddComponent<engine::UIImage>();
-    bg->color = kButton;
-    auto* tg = o->AddComponent<engine::Toggle>();
-    SetColors(*tg, look);
-    tg->targetGraphic = bg;
-    AddFocusMark(*o, *tg, *bg, look);
+    auto* tg = Control<engine::Toggle>(parent, name, x, y, w, h, look);
+    GameObject* o = tg->gameObject();
     Text(*o, "Label", label, look.labelX, 0, w - look.toggleLabelCut, h, look.labelFont);
     const float box = h - 2 * look.toggleBoxInset;
     auto* frame = Decor(*o, "Box", w - box - look.toggleBoxRight, look.toggleBoxInset, box, box,

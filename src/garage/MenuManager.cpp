@@ -296,29 +296,16 @@ void MenuManager::PlayButtonSFX() {
     if (SoundManager::instance) SoundManager::instance->PlaySound("Button", true);
 }
 
-void MenuManager::ToGarage() {
+void MenuManager::GoTo(MenuState s) {
     PlayButtonSFX();
-    menuState = MenuState::Garage;
+    menuState = s;
     UpdateUIPanels();
 }
 
-void MenuManager::ToTrackSelection() {
-    PlayButtonSFX();
-    menuState = MenuState::TrackSelection;
-    UpdateUIPanels();
-}
-
-void MenuManager::ToSettings() {
-    PlayButtonSFX();
-    menuState = MenuState::Settings;
-    UpdateUIPanels();
-}
-
-void MenuManager::ToCustomization() {
-    PlayButtonSFX();
-    menuState = MenuState::Customization;
-    UpdateUIPanels();
-}
+void MenuManager::ToGarage() { GoTo(MenuState::Garage); }
+void MenuManager::ToTrackSelection() { GoTo(MenuState::TrackSelection); }
+void MenuManager::ToSettings() { GoTo(MenuState::Settings); }
+void MenuManager::ToCustomization() { GoTo(MenuState::Customization); }
 
 void MenuManager::Prev() {
     PlayButtonSFX();

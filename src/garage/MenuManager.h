@@ -177,6 +177,8 @@ public:
     std::vector<std::string> GarageKeys() const;
 
 private:
+    // Clicks, opens the screen `s` and shows its panels.
+    void GoTo(MenuState s);
     void MoveStatBars(const MenuVehicle& v);
     void ClampIndices();
 };

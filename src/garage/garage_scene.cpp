@@ -33,28 +33,11 @@ constexpr Color kGold{1.0f, 0.86f, 0.35f, 1};  // money
 // The garage's screens are drawn a little tighter than the front end's, without the
 // focus bar.
 constexpr st::Look kLook{
-    .focused = {0.33f, 0.36f, 0.44f, 1},
-    .focusBar = false,
-    .disabledAlpha = 0.45f,
-    .panelInset = 24,
-    .titleY = 14,
-    .titleFont = 30,
-    .ruleY = 60,
-    .buttonFont = 24,
-    .labelX = 18,
-    .labelFont = 22,
-    .labelW = 150,
-    .controlX = 170,
-    .trackRight = 20,
-    .sliderHandle = false,
-    .fieldRight = 14,
-    .fieldInsetY = 7,
-    .fieldPad = 10,
-    .toggleLabelCut = 90,
-    .toggleBoxInset = 9,
-    .toggleBoxRight = 14,
-    .checkInset = 5,
-};
+    .focused = {0.33f, 0.36f, 0.44f, 1}, .focusBar = false, .disabledAlpha = 0.45f,
+    .panelInset = 24, .titleY = 14, .titleFont = 30, .ruleY = 60, .buttonFont = 24,
+    .labelX = 18, .labelFont = 22, .labelW = 150, .controlX = 170, .trackRight = 20, .sliderHandle = false,
+    .fieldRight = 14, .fieldInsetY = 7, .fieldPad = 10,
+    .toggleLabelCut = 90, .toggleBoxInset = 9, .toggleBoxRight = 14, .checkInset = 5};
 
 // Keeps the keyboard focus on a control of the screen in front.
 class FocusKeeper : public engine::Behaviour<FocusKeeper> {

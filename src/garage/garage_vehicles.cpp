@@ -37,80 +37,50 @@ Tuning MakeTuning(float topSpeed, float engineForce, float traction, float steer
     return t;
 }
 
+// The motorbike: light and quick off the line, with a boost and its own gearing.
+Tuning BikeTuning() {
+    Tuning t = MakeTuning(92, 2600, 1.1f, 0.5f, 3800);
+    t.boost = 1200;
+    t.gearRatios = {3.0f, 2.0f, 1.5f, 1.2f, 1.05f, 0.95f};
+    t.maxSteerAngle = 28;
+    t.downforce = 0.15f;
+    t.slipstreamForce = 250;
+    return t;
+}
+
 std::vector<GarageVehicleDef> MakeVehicles() {
-    std::vector<GarageVehicleDef> list;
-    {
-        GarageVehicleDef v;
-        v.name = "Rustbucket";
-        v.resourceName = "Rustbucket";
-        v.baseCar = "TypeR_1";
-        v.price = 0;
-        v.unlocked = true;
-        v.topSpeed = 0.45f, v.acceleration = 0.4f, v.handling = 0.5f, v.braking = 0.45f;
-        v.menuLevels = {{0.5f, 0.47f, 0.55f, 0.5f, 1500}, {0.56f, 0.54f, 0.6f, 0.56f, 3000}, {0.62f, 0.6f, 0.66f, 0.62f, 5000}};
-        v.increments = {{4, 600, 0.04f, 0.03f, 800}, {8, 1200, 0.08f, 0.06f, 1600}, {12, 1800, 0.12f, 0.1f, 2400}};
-        v.tuning = MakeTuning(86, 9000, 1.0f, 0.35f, 12000);
-        v.paints = {{0.62f, 0.32f, 0.18f, 1}, {0.2f, 0.42f, 0.3f, 1}, {0.85f, 0.8f, 0.7f, 1}};
-        list.push_back(v);
-    }
-    {
-        GarageVehicleDef v;
-        v.name = "Sandstorm";
-        v.resourceName = "Sandstorm";
-        v.baseCar = "TypeR_4";
-        v.price = 4000;
-        v.topSpeed = 0.6f, v.acceleration = 0.55f, v.handling = 0.6f, v.braking = 0.55f;
-        v.menuLevels = {{0.65f, 0.6f, 0.64f, 0.6f, 2000}, {0.7f, 0.66f, 0.68f, 0.65f, 4000}, {0.76f, 0.72f, 0.73f, 0.7f, 6500}};
-        v.increments = {{5, 700, 0.05f, 0.03f, 900}, {10, 1400, 0.09f, 0.06f, 1800}, {15, 2100, 0.14f, 0.1f, 2700}};
-        v.tuning = MakeTuning(96, 10000, 1.05f, 0.35f, 13000);
-        v.paints = {{0.93f, 0.75f, 0.35f, 1}, {0.9f, 0.9f, 0.88f, 1}, {0.25f, 0.25f, 0.28f, 1}};
-        list.push_back(v);
-    }
-    {
-        GarageVehicleDef v;
-        v.name = "Dune Hawk";
-        v.resourceName = "DuneHawk";
-        v.baseCar = "TypeR_7";
-        v.price = 7500;
-        v.topSpeed = 0.7f, v.acceleration = 0.7f, v.handling = 0.65f, v.braking = 0.6f;
-        v.menuLevels = {{0.75f, 0.75f, 0.7f, 0.65f, 2500}, {0.8f, 0.8f, 0.75f, 0.7f, 5000}, {0.86f, 0.86f, 0.8f, 0.76f, 8000}};
-        v.increments = {{5, 800, 0.05f, 0.04f, 1000}, {12, 1600, 0.1f, 0.07f, 2000}, {18, 2400, 0.15f, 0.1f, 3000}};
-        v.tuning = MakeTuning(104, 11500, 1.08f, 0.4f, 14000);
-        v.paints = {{0.15f, 0.35f, 0.75f, 1}, {0.85f, 0.15f, 0.12f, 1}, {0.1f, 0.1f, 0.1f, 1}};
-        list.push_back(v);
-    }
-    {
-        GarageVehicleDef v;
-        v.name = "Vulcan";
-        v.resourceName = "Vulcan";
-        v.baseCar = "TypeR_10";
-        v.price = 15000;
-        v.topSpeed = 0.82f, v.acceleration = 0.78f, v.handling = 0.72f, v.braking = 0.75f;
-        v.menuLevels = {{0.86f, 0.82f, 0.76f, 0.8f, 4000}, {0.9f, 0.87f, 0.8f, 0.85f, 7000}, {0.96f, 0.92f, 0.86f, 0.9f, 11000}};
-        v.increments = {{6, 900, 0.05f, 0.04f, 1200}, {12, 1800, 0.1f, 0.08f, 2400}, {20, 2700, 0.16f, 0.12f, 3600}};
-        v.tuning = MakeTuning(112, 12500, 1.1f, 0.4f, 15000);
-        v.paints = {{0.75f, 0.08f, 0.08f, 1}, {0.95f, 0.5f, 0.1f, 1}, {0.7f, 0.72f, 0.75f, 1}};
-        list.push_back(v);
-    }
-    {
-        GarageVehicleDef v;
-        v.name = "Scrambler";
-        v.resourceName = "Scrambler";
-        v.price = 6000;
-        v.topSpeed = 0.68f, v.acceleration = 0.8f, v.handling = 0.75f, v.braking = 0.5f;
-        v.menuLevels = {{0.72f, 0.84f, 0.78f, 0.55f, 2000}, {0.77f, 0.88f, 0.82f, 0.6f, 4000}, {0.83f, 0.93f, 0.86f, 0.66f, 6500}};
-        v.increments = {{5, 300, 0.05f, 0.04f, 300}, {10, 600, 0.1f, 0.08f, 600}, {15, 900, 0.15f, 0.12f, 900}};
-        Tuning t = MakeTuning(92, 2600, 1.1f, 0.5f, 3800);
-        t.boost = 1200;
-        t.gearRatios = {3.0f, 2.0f, 1.5f, 1.2f, 1.05f, 0.95f};
-        t.maxSteerAngle = 28;
-        t.downforce = 0.15f;
-        t.slipstreamForce = 250;
-        v.tuning = t;
-        v.paints = {{0.2f, 0.65f, 0.2f, 1}, {0.95f, 0.85f, 0.15f, 1}, {0.55f, 0.2f, 0.65f, 1}};
-        list.push_back(v);
-    }
-    return list;
+    return {
+        {.name = "Rustbucket", .resourceName = "Rustbucket", .baseCar = "TypeR_1", .price = 0, .unlocked = true,
+         .topSpeed = 0.45f, .acceleration = 0.4f, .handling = 0.5f, .braking = 0.45f,
+         .menuLevels = {{0.5f, 0.47f, 0.55f, 0.5f, 1500}, {0.56f, 0.54f, 0.6f, 0.56f, 3000}, {0.62f, 0.6f, 0.66f, 0.62f, 5000}},
+         .increments = {{4, 600, 0.04f, 0.03f, 800}, {8, 1200, 0.08f, 0.06f, 1600}, {12, 1800, 0.12f, 0.1f, 2400}},
+         .tuning = MakeTuning(86, 9000, 1.0f, 0.35f, 12000),
+         .paints = {{0.62f, 0.32f, 0.18f, 1}, {0.2f, 0.42f, 0.3f, 1}, {0.85f, 0.8f, 0.7f, 1}}},
+        {.name = "Sandstorm", .resourceName = "Sandstorm", .baseCar = "TypeR_4", .price = 4000,
+         .topSpeed = 0.6f, .acceleration = 0.55f, .handling = 0.6f, .braking = 0.55f,
+         .menuLevels = {{0.65f, 0.6f, 0.64f, 0.6f, 2000}, {0.7f, 0.66f, 0.68f, 0.65f, 4000}, {0.76f, 0.72f, 0.73f, 0.7f, 6500}},
+         .increments = {{5, 700, 0.05f, 0.03f, 900}, {10, 1400, 0.09f, 0.06f, 1800}, {15, 2100, 0.14f, 0.1f, 2700}},
+         .tuning = MakeTuning(96, 10000, 1.05f, 0.35f, 13000),
+         .paints = {{0.93f, 0.75f, 0.35f, 1}, {0.9f, 0.9f, 0.88f, 1}, {0.25f, 0.25f, 0.28f, 1}}},
+        {.name = "Dune Hawk", .resourceName = "DuneHawk", .baseCar = "TypeR_7", .price = 7500,
+         .topSpeed = 0.7f, .acceleration = 0.7f, .handling = 0.65f, .braking = 0.6f,
+         .menuLevels = {{0.75f, 0.75f, 0.7f, 0.65f, 2500}, {0.8f, 0.8f, 0.75f, 0.7f, 5000}, {0.86f, 0.86f, 0.8f, 0.76f, 8000}},
+         .increments = {{5, 800, 0.05f, 0.04f, 1000}, {12, 1600, 0.1f, 0.07f, 2000}, {18, 2400, 0.15f, 0.1f, 3000}},
+         .tuning = MakeTuning(104, 11500, 1.08f, 0.4f, 14000),
+         .paints = {{0.15f, 0.35f, 0.75f, 1}, {0.85f, 0.15f, 0.12f, 1}, {0.1f, 0.1f, 0.1f, 1}}},
+        {.name = "Vulcan", .resourceName = "Vulcan", .baseCar = "TypeR_10", .price = 15000,
+         .topSpeed = 0.82f, .acceleration = 0.78f, .handling = 0.72f, .braking = 0.75f,
+         .menuLevels = {{0.86f, 0.82f, 0.76f, 0.8f, 4000}, {0.9f, 0.87f, 0.8f, 0.85f, 7000}, {0.96f, 0.92f, 0.86f, 0.9f, 11000}},
+         .increments = {{6, 900, 0.05f, 0.04f, 1200}, {12, 1800, 0.1f, 0.08f, 2400}, {20, 2700, 0.16f, 0.12f, 3600}},
+         .tuning = MakeTuning(112, 12500, 1.1f, 0.4f, 15000),
+         .paints = {{0.75f, 0.08f, 0.08f, 1}, {0.95f, 0.5f, 0.1f, 1}, {0.7f, 0.72f, 0.75f, 1}}},
+        {.name = "Scrambler", .resourceName = "Scrambler", .price = 6000,
+         .topSpeed = 0.68f, .acceleration = 0.8f, .handling = 0.75f, .braking = 0.5f,
+         .menuLevels = {{0.72f, 0.84f, 0.78f, 0.55f, 2000}, {0.77f, 0.88f, 0.82f, 0.6f, 4000}, {0.83f, 0.93f, 0.86f, 0.66f, 6500}},
+         .increments = {{5, 300, 0.05f, 0.04f, 300}, {10, 600, 0.1f, 0.08f, 600}, {15, 900, 0.15f, 0.12f, 900}},
+         .tuning = BikeTuning(),
+         .paints = {{0.2f, 0.65f, 0.2f, 1}, {0.95f, 0.85f, 0.15f, 1}, {0.55f, 0.2f, 0.65f, 1}}},
+    };
 }
 
 GameObject* Child(GameObject& parent, const std::string& name) {

@@ -51,6 +51,13 @@ bool QualifyingEvent() {
     return state && racers::IsQualifying(racers::CurrentEventKind(*state));
 }
 
+// A wall hit divides the car's speed and spin by `divisor`.
+void SlowOnWall(engine::RigidBody* rb, const engine::Collision& c, float divisor) {
+    if (!rb || !IsWall(c)) return;
+    rb->velocity = rb->velocity / divisor;
+    rb->angularVelocity = rb->angularVelocity / divisor;
+}
+
 void ShowBlobShadow(engine::Transform* shadow, const engine::Transform& car) {
     if (!shadow) return;
     const bool visible = racers::BlobShadowVisible(car.eulerAngles().z);
@@ -125,11 +132,7 @@ void playerManager::finishProcedure() {
     vc->tractionControlRatio = 1;
 }
 
-void playerManager::OnCollisionEnter(const engine::Collision& c) {
-    if (!rb || !IsWall(c)) return;
-    rb->velocity = rb->velocity / 1.3f;
-    rb->angularVelocity = rb->angularVelocity / 1.3f;
-}
+void playerManager::OnCollisionEnter(const engine::Collision& c) { SlowOnWall(rb, c, 1.3f); }
 
 void playerManager::RemapReferences(const engine::CloneMap& m) {
     stats = m(stats);
@@ -241,11 +244,7 @@ void opponentManager::finishProcedure() {
     if (vc) vc->maxForwardSpeed *= 0.5f;
 }
 
-void opponentManager::OnCollisionEnter(const engine::Collision& c) {
-    if (!rb || !IsWall(c)) return;
-    rb->velocity = rb->velocity / 1.2f;
-    rb->angularVelocity = rb->angularVelocity / 1.2f;
-}
+void opponentManager::OnCollisionEnter(const engine::Collision& c) { SlowOnWall(rb, c, 1.2f); }
 
 void opponentManager::RemapReferences(const engine::CloneMap& m) {
     stats = m(stats);
