@@ -114,6 +114,7 @@ struct Window::Impl {
     std::vector<Screenshot> shots;
     Vector2 mouseDelta;
     float stickX = 0, stickY = 0;
+    float triggerL = 0, triggerR = 0;
     int swapInterval = -2;
 };
 
@@ -425,6 +426,7 @@ void Window::EndFrame() {
                     for (int b = static_cast<int>(KeyCode::JoystickA); b <= static_cast<int>(KeyCode::JoystickDPadRight); ++b)
                         in.ReleaseKey(static_cast<KeyCode>(b));
                     I.stickX = I.stickY = 0;
+                    I.triggerL = I.triggerR = 0;
                 }
                 break;
             case SDL_CONTROLLERBUTTONDOWN:
@@ -440,6 +442,9 @@ void Window::EndFrame() {
             case SDL_CONTROLLERAXISMOTION:
                 if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) I.stickX = StickValue(ev.caxis.value);
                 if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) I.stickY = -StickValue(ev.caxis.value);
+                // Triggers rest at 0 and press towards 1: throttle and brake.
+                if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT) I.triggerR = std::max(0.0f, StickValue(ev.caxis.value));
+                if (ev.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT) I.triggerL = std::max(0.0f, StickValue(ev.caxis.value));
                 break;
             default: break;
         }
@@ -447,6 +452,8 @@ void Window::EndFrame() {
     in.SetTouches(I.touches);
     in.SetGamepadAxis("Horizontal", I.stickX);
     in.SetGamepadAxis("Vertical", I.stickY);
+    in.SetGamepadAxis("RightTrigger", I.triggerR);
+    in.SetGamepadAxis("LeftTrigger", I.triggerL);
     // Mouse axes: the usual 0.1 per pixel moved.
     in.SetGamepadAxis("Mouse X", I.mouseDelta.x * 0.1f);
     in.SetGamepadAxis("Mouse Y", I.mouseDelta.y * 0.1f);
