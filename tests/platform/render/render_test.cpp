@@ -75,7 +75,9 @@ TEST(RenderCamera, ProjectsLeftHandedWithoutMirroring) {
     for (auto& r : rows) {
         Vector3 s = cam->WorldToScreenPoint(r.world);
         EXPECT_EQ(s.x > 640, r.right) << r.world.x;
-        if (r.world.y != 0) EXPECT_EQ(s.y > 360, r.up);
+        if (r.world.y != 0) {
+            EXPECT_EQ(s.y > 360, r.up);
+        }
         EXPECT_NEAR(s.z, 10, 1e-4f);
     }
     EXPECT_NEAR(cam->WorldToScreenPoint({0, 0, 5}).x, 640, 1e-3f);
