@@ -41,12 +41,16 @@ TEST(AudioNullOutput, PlaysEndsLoopsAndMixesSilently) {
     EXPECT_NEAR(src->clip->length(), 0.5f, 1e-3f);
     src->Play();
     EXPECT_TRUE(src->isPlaying());
-    if (audio.output() == Audio::Output::Loopback) EXPECT_GT(Peak(audio.RenderLoopback(512)), 1000);
+    if (audio.output() == Audio::Output::Loopback) {
+        EXPECT_GT(Peak(audio.RenderLoopback(512)), 1000);
+    }
     w.Step(10);
     EXPECT_TRUE(src->isPlaying());
     w.Step(6);  // past half a second
     EXPECT_FALSE(src->isPlaying());
-    if (audio.output() == Audio::Output::Loopback) EXPECT_LT(SettledPeak(audio), 8);  // silence, within dither
+    if (audio.output() == Audio::Output::Loopback) {
+        EXPECT_LT(SettledPeak(audio), 8);  // silence, within dither
+    }
 
     src->loop = true;
     src->Play();
@@ -56,7 +60,9 @@ TEST(AudioNullOutput, PlaysEndsLoopsAndMixesSilently) {
     AudioListener::SetVolume(0);
     w.Step();
     EXPECT_FLOAT_EQ(AudioListener::volume(), 0);
-    if (audio.output() == Audio::Output::Loopback) EXPECT_LT(SettledPeak(audio), 8);  // silence, within dither
+    if (audio.output() == Audio::Output::Loopback) {
+        EXPECT_LT(SettledPeak(audio), 8);  // silence, within dither
+    }
     AudioListener::SetVolume(1);
     src->Stop();
     EXPECT_FALSE(src->isPlaying());
