@@ -1,6 +1,7 @@
 #include "app/game.h"
 
 #include "app/autoplay.h"
+#include "career/pd.h"
 #include "content/car.h"
 #include "content/content.h"
 #include "content/track.h"
@@ -26,7 +27,13 @@ namespace {
 void BuildTrackScene(engine::Engine& e, const std::string& scene) {
     auto track = content::LoadTrack(scene);
     if (!track) {
+        // Nothing to race on. From the menu, go back to it; a track started alone ends the run.
         engine::Log::Error("Track '", scene, "' could not be loaded; see the error above");
+        if (pd::persistentData) {
+            e.LoadScene("mainMenu");
+        } else {
+            e.Quit(1);
+        }
         return;
     }
     engine::EnsurePhysics(e);

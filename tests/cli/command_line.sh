@@ -31,6 +31,14 @@ wait $pid; rc=$?
 [ $rc -eq 0 ] || fail "SIGTERM exited $rc, expected 0"
 [ -f "$tmp/d2/settings.json" ] || fail "SIGTERM: no settings file"
 
+# A damaged track started alone: a message naming the file, exit 1, not an empty scene forever.
+assets="$(cd "$(dirname "$0")/../../assets" && pwd)"
+cp -r "$assets" "$tmp/assets"
+echo "{" >"$tmp/assets/tracks/test2.json"
+DUSTLINE_ASSETS="$tmp/assets" "$game" --headless --data-dir "$tmp/d3" --scene test2 --frames 300 >/dev/null 2>"$tmp/err"; rc=$?
+[ $rc -eq 1 ] || fail "damaged track exited $rc, expected 1"
+grep -q "test2.json" "$tmp/err" || fail "damaged track: the message does not name the file"
+
 touch "$tmp/afile"
 "$game" --headless --data-dir "$tmp/afile/sub" --frames 1 >/dev/null 2>"$tmp/err"; rc=$?
 [ $rc -eq 1 ] || fail "unusable data folder exited $rc, expected 1"
