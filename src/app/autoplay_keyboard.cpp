@@ -109,8 +109,6 @@ public:
         ++frames_;
     }
 
-    void OnDestroy() override { ReleaseAll(); }
-
 private:
     void BeginRace() {
         // The track runs alone with its own grid: the start scene's game state would turn

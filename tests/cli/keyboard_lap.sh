@@ -10,7 +10,7 @@ fi
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; cat "$tmp/out" 2>/dev/null; exit 1; }
-xvfb-run -a "$game" --data-dir "$tmp/d" --seed 3 --autoplay keyboard-lap >"$tmp/out" 2>"$tmp/err" ||
+xvfb-run -a "$game" --data-dir "$tmp/d" --seed 3 --window 640x360 --autoplay keyboard-lap >"$tmp/out" 2>"$tmp/err" ||
     fail "exit $?: $(tail -5 "$tmp/err")"
 python3 - "$tmp/out" <<'PY' || fail "unexpected output"
 import json, sys
