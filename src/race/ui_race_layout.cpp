@@ -16,6 +16,7 @@
 #include "race/minimap_markers.h"
 #include "race/name_racer_name.h"
 #include "race/ui_race_ui.h"
+#include "race/ui_vehicle_gui.h"
 
 namespace race {
 namespace {
@@ -250,6 +251,7 @@ GameObject* BuildRaceUI(engine::Engine& e) {
     ui->menuScene = "mainMenu";
 
     BuildRacePanel(e, *ui, *canvasObj);
+    BuildSpeedometer(e, *ui->racePanel);
     BuildPausePanel(e, *ui, *canvasObj);
     BuildRaceCompletePanel(e, *ui, *canvasObj);
     BuildKnockoutPanel(e, *ui, *canvasObj);
