@@ -69,6 +69,8 @@ void Engine::Adopt(GameObject* o) {
     o->engine_ = this;
     o->id_ = nextId_++;
     objects_.push_back(o);
+    ++objectsGen_;
+    ++startsGen_;
     live_.insert(o);
     live_.insert(&o->transform);
 }
@@ -101,6 +103,7 @@ Engine::BuildGuard::~BuildGuard() {
     for (Component* c : pending) {
         if (c->destroyPending_ || !c->owner_->activeInHierarchy() || c->awoken_) continue;
         c->awoken_ = true;
+        ++e_.startsGen_;
         e_.Guard(*c, "Awake", [&] { c->Awake(); });
         if (c->enabled_ && !c->destroyPending_ && !c->enabledCalled_ && c->owner_->activeInHierarchy()) {
             c->enabledCalled_ = true;
@@ -110,6 +113,8 @@ Engine::BuildGuard::~BuildGuard() {
 }
 
 void Engine::OnComponentAttached(Component& c) {
+    ++objectsGen_;
+    ++startsGen_;
     if (c.owner_->destroyPending_) return;
     if (buildDepth_ > 0) {
         pendingAwake_.push_back(&c);
@@ -117,6 +122,7 @@ void Engine::OnComponentAttached(Component& c) {
     }
     if (!c.owner_->activeInHierarchy()) return;
     c.awoken_ = true;
+    ++startsGen_;
     Guard(c, "Awake", [&] { c.Awake(); });
     if (c.enabled_ && !c.destroyPending_ && !c.enabledCalled_ && c.owner_->activeInHierarchy()) {
         c.enabledCalled_ = true;
@@ -135,6 +141,7 @@ void Engine::AwakeObject(GameObject& o) {
                 continue;
             }
             c->awoken_ = true;
+            ++startsGen_;
             Guard(*c, "Awake", [&] { c->Awake(); });
         }
         if (c->enabled_ && !c->enabledCalled_ && !c->destroyPending_ && o.activeInHierarchy()) {
@@ -148,6 +155,7 @@ void Engine::AwakeObject(GameObject& o) {
 }
 
 void Engine::OnActiveChanged(GameObject& o, bool nowActive) {
+    ++startsGen_;
     if (nowActive) {
         AwakeObject(o);
         return;
@@ -170,6 +178,7 @@ void Engine::OnActiveChanged(GameObject& o, bool nowActive) {
 }
 
 void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
+    ++startsGen_;
     if (!c.owner_->activeInHierarchy()) return;
     if (nowEnabled) {
         if (!c.awoken_) {
@@ -178,6 +187,7 @@ void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
                 return;
             }
             c.awoken_ = true;
+            ++startsGen_;
             Guard(c, "Awake", [&] { c.Awake(); });
         }
         if (!c.enabledCalled_ && c.enabled_ && !c.destroyPending_) {
@@ -276,6 +286,8 @@ void Engine::FlushDestroyed() {
             auto& v = o->components_;
             auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; });
             if (it != v.end()) v.erase(it);
+            ++objectsGen_;
+            ++freedGen_;
         }
         auto objs = std::move(toFree_);
         toFree_.clear();
@@ -300,6 +312,8 @@ void Engine::FlushDestroyed() {
             }
         }
         if (!objs.empty()) {
+            ++objectsGen_;
+            ++freedGen_;
             objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](GameObject* g) { return g->destroyPending_; }),
                            objects_.end());
             delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(),
@@ -414,9 +428,30 @@ void Engine::ForEachLive(void (Component::*hook)(), uint8_t idleBit, const char*
     auto wants = [idleBit](const Component& c) {
         return c.started_ && c.enabled_ && !c.destroyPending_ && !(c.idleHooks_ & idleBit);
     };
-    size_t n = objects_.size();
-    for (size_t i = 0; i < n; ++i) {
-        GameObject* o = objects_[i];
+    HookCache& cache = hookCaches_[idleBit == Component::kIdleFixedUpdate ? 0
+                                   : idleBit == Component::kIdleUpdate    ? 1
+                                   : idleBit == Component::kIdleLateUpdate ? 2
+                                                                           : 3];
+    if (cache.gen != objectsGen_ || cache.prune) {
+        // Objects in creation order whose components may still run this hook (a component
+        // that has not been called yet counts). Objects made during the pass are not
+        // visited, as they would not be by a walk over the list taken when it started.
+        cache.objects.clear();
+        for (GameObject* o : objects_) {
+            if (o->destroyPending_) continue;
+            for (auto& c : o->components_)
+                if (!(c->idleHooks_ & idleBit)) {
+                    cache.objects.push_back(o);
+                    break;
+                }
+        }
+        cache.gen = objectsGen_;
+        cache.prune = false;
+    }
+    const uint64_t freed = freedGen_;
+    size_t n = cache.objects.size();
+    for (size_t i = 0; i < n && i < cache.objects.size(); ++i) {
+        GameObject* o = cache.objects[i];
         if (o->destroyPending_) continue;
         // Most objects have nothing to run for this hook; only those that do pay for the
         // walk up their parents.
@@ -432,12 +467,16 @@ void Engine::ForEachLive(void (Component::*hook)(), uint8_t idleBit, const char*
             Component* c = o->components_[j].get();
             if (!wants(*c)) continue;
             Guard(*c, name, [&] { (c->*hook)(); });
+            if (freedGen_ != freed) return;  // objects were freed under the pass
+            if (c->idleHooks_ & idleBit) cache.prune = true;
             if (o->destroyPending_ || !o->activeInHierarchy()) break;
         }
     }
 }
 
 void Engine::RunStarts() {
+    // Nothing woke, was enabled or activated since a scan that found nobody waiting.
+    if (startsScannedGen_ == startsGen_) return;
     auto waiting = [](const Component& c) { return !c.started_ && c.awoken_ && c.enabled_ && !c.destroyPending_; };
     bool any = true;
     for (int round = 0; any && round < 100; ++round) {
@@ -463,6 +502,7 @@ void Engine::RunStarts() {
             }
         }
     }
+    if (!any) startsScannedGen_ = startsGen_;
 }
 
 RoutineHandle Engine::StartRoutine(Component& c, Routine r) {

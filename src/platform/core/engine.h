@@ -253,6 +253,21 @@ private:
     static Engine* current_;
     EngineConfig cfg_;
     std::vector<GameObject*> objects_;  // owned; freed in FlushDestroyed / destructor
+    // Per-frame passes visit only the objects that may have something to run. A cache is
+    // rebuilt when objects or components come or go (objectsGen_) or after components of
+    // its list turned out to leave the hook as it is. startsGen_ counts what can make a
+    // component wait for Start (waking, enabling, activation); RunStarts skips its scan
+    // while nothing of that kind happened since a scan that found nothing waiting.
+    struct HookCache {
+        uint64_t gen = ~uint64_t{0};
+        bool prune = false;
+        std::vector<GameObject*> objects;
+    };
+    HookCache hookCaches_[4];
+    uint64_t objectsGen_ = 0;
+    uint64_t freedGen_ = 0;
+    uint64_t startsGen_ = 0;
+    uint64_t startsScannedGen_ = ~uint64_t{0};
     std::unordered_set<const void*> live_;  // the objects of objects_ and their transforms
     std::vector<GameObject*> toFree_;
     std::vector<Component*> componentsToFree_;
