@@ -268,7 +268,9 @@ void SimpleVehicleDriverLink::FixedUpdate() {
         ctl->steerInput = vp->steerInput;
     }
     const bool player = gameObject()->CompareTag("Player");
-    ctl->nitroInput = player && engine().input().GetKey(engine::KeyCode::LeftShift);
+    // An AI driver (the player's car in a headless race too) works the nitro itself.
+    if (engine::Component* driver = race::links::FindAIDriver(*gameObject()); !driver || !driver->enabled())
+        ctl->nitroInput = player && engine().input().GetKey(engine::KeyCode::LeftShift);
     // Held until the start; let go at the player's finish unless the car keeps lapping.
     const RaceManager* race = RaceManager::instance;
     bool controllable = !race || race->raceStarted;

@@ -7,6 +7,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/physics/rigid_body.h"
+#include "platform/physics/simple_vehicle.h"
 #include "platform/physics/vehicle.h"
 #include "race/Checkpoint.h"
 #include "race/RaceManager.h"
@@ -26,6 +27,7 @@ constexpr float kGroundNormalY = 0.7f;
 
 void OpponentControl::Awake() {
     car_controller = GetComponent<engine::VehiclePhysics>();
+    simple_vehicle = GetComponent<engine::SimpleVehicle>();
     rb_ = GetComponent<engine::RigidBody>();
     stats_ = GetComponent<Statistics>();
     // The race manager switches the drivers on at the start.
@@ -46,7 +48,8 @@ void OpponentControl::Update() {
 void OpponentControl::FixedUpdate() {
     if (!stats_) stats_ = GetComponent<Statistics>();
     if (!RaceManager::instance || !stats_) return;
-    if (car_controller) NavigateCar();
+    if (simple_vehicle) NavigateBike();
+    else if (car_controller) NavigateCar();
 }
 
 // ---------------------------------------------------------------- feelers

@@ -16,6 +16,7 @@ class Statistics;
 
 namespace engine {
 class VehiclePhysics;
+class SimpleVehicle;
 class RigidBody;
 struct RaycastHit;
 }  // namespace engine
@@ -28,6 +29,7 @@ float FeelerLerp(float current, float toward, float distance, float scale);
 class OpponentControl : public engine::Behaviour<OpponentControl> {
 public:
     engine::VehiclePhysics* car_controller = nullptr;
+    engine::SimpleVehicle* simple_vehicle = nullptr;  // the simple car or bike controller, when it drives the car
     engine::Transform* target = nullptr;  // the car's target point, from Statistics.target
     bool shouldBrake = false;             // an obstacle straight ahead
     bool brakezone = false;               // inside a brake zone above its target speed
@@ -76,11 +78,18 @@ public:
     void FeedInput(float motor, float brake, float steer);
     void Sensors();
     void CheckIfStuck();
+    // NavigateCar's steps on the simple controller's speeds, fed to that controller.
+    void NavigateBike();
+    // Nitro for `time` seconds; only a motorbike has nitro to burn.
+    engine::Routine UseNitro(float time);
+    void OnTriggerEnter(engine::Collider& other) override;
 
 private:
     bool CountingHit(const engine::RaycastHit& hit) const;
     bool Cast(const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin, engine::Vector3 dir, float range,
               engine::RaycastHit& hit) const;
+    void FeedBikeInput(float motor, float brake, float steer);
+    int nitroBurns_ = 0;  // UseNitro routines burning right now
     Statistics* stats_ = nullptr;
     engine::RigidBody* rb_ = nullptr;
 };
