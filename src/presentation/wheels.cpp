@@ -163,9 +163,38 @@ void Wheels::SetEmission(const std::string& childName, bool on) {
             if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) ps->SetEmissionEnabled(on);
 }
 
+void Wheels::RefreshSmokes() {
+    const std::vector<engine::Transform*>& children = transform()->children();
+    bool same = smokes_.children == children && smokes_.templates.size() == surfaceTypes.size();
+    for (size_t i = 0; same && i < children.size(); ++i)
+        same = smokes_.componentCounts[i] == children[i]->gameObject()->components().size();
+    for (size_t i = 0; same && i < surfaceTypes.size(); ++i) same = smokes_.templates[i] == surfaceTypes[i].skidParticle;
+    if (same) return;
+    smokes_.children = children;
+    smokes_.componentCounts.clear();
+    for (engine::Transform* ch : children) smokes_.componentCounts.push_back(ch->gameObject()->components().size());
+    smokes_.templates.clear();
+    smokes_.byRow.assign(surfaceTypes.size(), {});
+    smokes_.all.clear();
+    for (engine::Transform* ch : children)
+        if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) smokes_.all.push_back(ps);
+    for (size_t i = 0; i < surfaceTypes.size(); ++i) {
+        const engine::GameObject* tmpl = surfaceTypes[i].skidParticle;
+        smokes_.templates.push_back(tmpl);
+        if (!tmpl) continue;
+        const std::string name = tmpl->name + "(Clone)";
+        for (engine::Transform* ch : children)
+            if (ch->gameObject()->name == name)
+                if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) smokes_.byRow[i].push_back(ps);
+    }
+}
+
+void Wheels::SetRowEmission(size_t row, bool on) {
+    for (engine::ParticleSystem* ps : smokes_.byRow[row]) ps->SetEmissionEnabled(on);
+}
+
 void Wheels::SetAllEmission(bool on) {
-    for (engine::Transform* ch : transform()->children())
-        if (auto* ps = ch->gameObject()->GetComponent<engine::ParticleSystem>()) ps->SetEmissionEnabled(on);
+    for (engine::ParticleSystem* ps : smokes_.all) ps->SetEmissionEnabled(on);
 }
 
 void Wheels::FadeSound(float dt) {
@@ -174,10 +203,11 @@ void Wheels::FadeSound(float dt) {
 
 void Wheels::EmitSkidParticles() {
     const float dt = engine::Time::deltaTime();
-    for (const SurfaceType& row : surfaceTypes) {
-        const std::string smokeName = row.skidParticle ? row.skidParticle->name + "(Clone)" : std::string();
+    RefreshSmokes();
+    for (size_t i = 0; i < surfaceTypes.size(); ++i) {
+        const SurfaceType& row = surfaceTypes[i];
         if (currentTexture != row.texture) {
-            if (row.skidParticle) SetEmission(smokeName, false);
+            if (row.skidParticle) SetRowEmission(i, false);
             continue;
         }
         if (row.skidSound && skidAudioSource && skidAudioSource->clip != row.skidSound) {
@@ -185,13 +215,14 @@ void Wheels::EmitSkidParticles() {
             skidAudioSource->Play();
         }
         if (Skids(row.sidewaySlipLimit, row.forwardSlipLimit)) {
-            if (row.skidParticle) SetEmission(smokeName, true);
+            if (row.skidParticle) SetRowEmission(i, true);
             if (skidmarks && row.allowSkidmark)
                 lastSkid = skidmarks->AddSkidMark(MarkPoint(), wheelHit.normal, 1.0f, lastSkid);
             if (skidAudioSource)
                 skidAudioSource->volume =
                     std::clamp(std::fabs(wheelHit.sidewaysSlip) + std::fabs(wheelHit.forwardSlip) + 0.5f, 0.0f, 1.0f);
         } else {
+            RefreshSmokes();
             SetAllEmission(false);
             lastSkid = -1;
             FadeSound(dt);

@@ -20,6 +20,7 @@ namespace engine {
 class AudioClip;
 class AudioSource;
 class Mesh;
+class ParticleSystem;
 class Texture;
 }  // namespace engine
 class Skidmark;
@@ -90,6 +91,21 @@ private:
     bool Skids(float sideLimit, float forwardLimit);
     engine::Vector3 MarkPoint() const;
     void SetEmission(const std::string& childName, bool on);
+    void SetRowEmission(size_t row, bool on);
     void SetAllEmission(bool on);
+    void RefreshSmokes();
     void FadeSound(float dt);
+
+    // The tyre-smoke systems among this wheel's children, per surface row (the children
+    // named after the row's template) and all of them; looked up again whenever the
+    // children, their components or the rows' templates change, instead of by name
+    // every frame.
+    struct SmokeCache {
+        std::vector<engine::Transform*> children;
+        std::vector<size_t> componentCounts;  // per child, so that a removed system is noticed
+        std::vector<const engine::GameObject*> templates;
+        std::vector<std::vector<engine::ParticleSystem*>> byRow;
+        std::vector<engine::ParticleSystem*> all;
+    };
+    SmokeCache smokes_;
 };
