@@ -13,6 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/widgets.h"
 #include "race/RaceManager.h"
+#include "race/minimap_ground.h"
 #include "race/minimap_markers.h"
 #include "race/name_racer_name.h"
 #include "race/ui_race_ui.h"
@@ -194,7 +195,11 @@ void BuildMinimapCamera(engine::Engine& e) {
     c->clearFlags = engine::CameraClearFlags::SolidColor;
     c->backgroundColor = {0.1f, 0.11f, 0.1f, 1};
     c->farClipPlane = 400;
+    // Only the pointers and the painted ground: the terrain and the scenery drawn a second
+    // time for this corner cost as much as the whole chase view.
+    c->cullingMask = 1u << engine::Layers::Minimap;
     cam->AddComponent<MinimapFollowTarget>();
+    cam->AddComponent<MinimapGround>();
 }
 
 std::shared_ptr<engine::Mesh> ArrowMesh() {
