@@ -122,12 +122,65 @@ struct FrameLight {
     Vector3 fogColor{0.7f, 0.75f, 0.8f};
 };
 
-// One terrain chunk: full-resolution vertices plus a skirt ring, index ranges per detail level.
+// Which of the four terrain layers a triangle blends (bit l: layer l has weight at one of
+// its corners). A layer without weight at any corner has none inside either, so its texture
+// is not sampled there: most of a track's ground is one or two layers.
+constexpr int kLayerSets = 16;
+
+// One terrain chunk: full-resolution vertices plus a skirt ring; per detail level, an index
+// range for each layer set.
 struct TerrainChunk {
     detail::GpuHandle gpu;
     Bounds bounds;  // world
-    uint32_t lodFirst[4] = {}, lodCount[4] = {};
+    uint32_t first[4][kLayerSets] = {}, count[4][kLayerSets] = {};
 };
+
+// The terrain's fragment shader for one layer set: samples only the layers in the set.
+std::string TerrainFragmentShader(int set) {
+    static const char* comp[4] = {"x", "y", "z", "w"};
+    static const char* tile[4] = {"uTile01.xy", "uTile01.zw", "uTile23.xy", "uTile23.zw"};
+    std::string body = R"(
+precision mediump float;
+in vec2 vXZ;
+in vec4 vW;
+in vec3 vLight;
+in float vFog;
+uniform sampler2D uLayer0;
+uniform sampler2D uLayer1;
+uniform sampler2D uLayer2;
+uniform sampler2D uLayer3;
+uniform vec4 uTile01;
+uniform vec4 uTile23;
+uniform vec4 uTint;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+)";
+    auto sample = [&](int l) { return "texture(uLayer" + std::to_string(l) + ", vXZ / " + tile[l] + ").rgb"; };
+    int n = 0, only = 0;
+    for (int l = 0; l < 4; ++l)
+        if (set >> l & 1) ++n, only = l;
+    if (n == 0) {
+        body += "    vec3 c = " + sample(0) + ";\n";
+    } else if (n == 1) {
+        body += "    vec3 c = " + sample(only) + ";\n";
+    } else {
+        std::string sum, mix;
+        for (int l = 0; l < 4; ++l) {
+            if (!(set >> l & 1)) continue;
+            std::string w = std::string("vW.") + comp[l];
+            sum += (sum.empty() ? "" : " + ") + w;
+            mix += (mix.empty() ? "" : " + ") + sample(l) + " * " + w;
+        }
+        body += "    float s = " + sum + ";\n";
+        body += "    vec3 c = s > 0.0001 ? (" + mix + ") / s : " + sample(0) + ";\n";
+    }
+    body += R"(    c *= uTint.rgb * vLight;
+    fragColor = vec4(mix(uFogColor, c, vFog), 1.0);
+}
+)";
+    return body;
+}
 
 struct TerrainCache {
     uint64_t dataVersion = ~0ull;
@@ -154,7 +207,8 @@ struct Cmd2D {
 }  // namespace
 
 struct Renderer::Impl {
-    Program mesh, terrain, sky, ui;
+    Program mesh, sky, ui;
+    Program terrain[kLayerSets];  // by layer set, linked when first drawn
     GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
     uint32_t streamIboQuads = 0;
     std::shared_ptr<Texture> particleTex;
@@ -391,6 +445,9 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
             int row = std::min(nAh - 1, z * nAh / std::max(1, cells));
             auto ws = d.GetAlphamap(col, row);
             for (int l = 0; l < 4; ++l) w[l] = l < static_cast<int>(ws.size()) ? B(ws[static_cast<size_t>(l)]) : 0;
+            // A trace of a layer is invisible after the blend; dropping it spares its texture.
+            for (auto& v : w)
+                if (v < 4) v = 0;
         }
         return std::array<uint8_t, 4>{w[0], w[1], w[2], w[3]};
     };
@@ -400,6 +457,7 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
             ch.gpu.generation = gl::generation();
             int n = cc + 1;  // samples per side (some may be past the edge: clamped)
             std::vector<Vertex> verts;
+            std::vector<uint8_t> setOf;  // layer set of each vertex
             verts.reserve(static_cast<size_t>(n * n + 4 * n));
             float ymin = 1e9f, ymax = -1e9f;
             auto sample = [&](int ix, int iz, float drop) {
@@ -413,6 +471,7 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
                 auto w = weightsAt(gx, gz);
                 verts.push_back({static_cast<float>(gx) * sx, h - drop, static_cast<float>(gz) * sz, nrm.x, nrm.y, nrm.z,
                                  u, v, w[0], w[1], w[2], w[3]});
+                setOf.push_back(static_cast<uint8_t>((w[0] ? 1 : 0) | (w[1] ? 2 : 0) | (w[2] ? 4 : 0) | (w[3] ? 8 : 0)));
             };
             for (int iz = 0; iz < n; ++iz)
                 for (int ix = 0; ix < n; ++ix) sample(ix, iz, 0);
@@ -427,13 +486,19 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
                 }
             std::vector<uint32_t> idx;
             auto at = [&](int ix, int iz) { return static_cast<uint32_t>(iz * n + ix); };
+            std::vector<uint32_t> bySet[kLayerSets];
+            auto add = [&](std::initializer_list<uint32_t> tri) {
+                int set = 0;
+                for (uint32_t i : tri) set |= setOf[i];
+                bySet[set].insert(bySet[set].end(), tri);
+            };
             for (int lod = 0; lod < 4; ++lod) {
                 int s = 1 << lod;
-                ch.lodFirst[lod] = static_cast<uint32_t>(idx.size());
+                for (auto& b : bySet) b.clear();
                 for (int iz = 0; iz < cc; iz += s)
                     for (int ix = 0; ix < cc; ix += s) {
                         uint32_t a = at(ix, iz), b = at(ix, iz + s), c = at(ix + s, iz + s), dd = at(ix + s, iz);
-                        idx.insert(idx.end(), {a, b, c, a, c, dd});
+                        add({a, b, c, a, c, dd});
                     }
                 for (int e = 0; e < 4; ++e)
                     for (int i = 0; i < cc; i += s) {
@@ -442,9 +507,13 @@ void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, c
                         uint32_t bot0 = skirtBase + static_cast<uint32_t>(e * n + i);
                         uint32_t bot1 = skirtBase + static_cast<uint32_t>(e * n + i + s);
                         // Both windings: the skirt is seen from outside whichever edge it is.
-                        idx.insert(idx.end(), {top0, bot0, bot1, top0, bot1, top1, top0, bot1, bot0, top0, top1, bot1});
+                        add({top0, bot0, bot1, top0, bot1, top1, top0, bot1, bot0, top0, top1, bot1});
                     }
-                ch.lodCount[lod] = static_cast<uint32_t>(idx.size()) - ch.lodFirst[lod];
+                for (int set = 0; set < kLayerSets; ++set) {
+                    ch.first[lod][set] = static_cast<uint32_t>(idx.size());
+                    ch.count[lod][set] = static_cast<uint32_t>(bySet[set].size());
+                    idx.insert(idx.end(), bySet[set].begin(), bySet[set].end());
+                }
             }
             glGenVertexArrays(1, &ch.gpu.vao);
             glGenBuffers(1, &ch.gpu.vbo);
@@ -474,13 +543,7 @@ void Renderer::Impl::DrawTerrain(const TerrainRenderer& tr, const Matrix4x4& vp,
         BuildTerrain(tr, tc, *data);
         tc.chunkCells = tr.chunkCells;
     }
-    glUseProgram(terrain.id);
-    glUniformMatrix4fv(terrain.loc("uMVP"), 1, GL_FALSE, vp.m);
-    glUniform3f(terrain.loc("uOrigin"), origin.x, origin.y, origin.z);
-    SetLightUniforms(terrain, camPos);
-    glUniform4f(terrain.loc("uTint"), tr.tint.r, tr.tint.g, tr.tint.b, tr.tint.a);
     Vector2 tiles[4];
-    const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
     for (int l = 0; l < 4; ++l) {
         std::shared_ptr<Texture> tex;
         tiles[l] = {15, 15};
@@ -489,25 +552,45 @@ void Renderer::Impl::DrawTerrain(const TerrainRenderer& tr, const Matrix4x4& vp,
             tiles[l] = data->terrainLayers[static_cast<size_t>(l)].tileSize;
         }
         BindTexture(tex, l);
-        glUniform1i(terrain.loc(names[l]), l);
     }
-    auto tile = [](float v) { return std::max(0.01f, v); };
-    glUniform4f(terrain.loc("uTile01"), tile(tiles[0].x), tile(tiles[0].y), tile(tiles[1].x), tile(tiles[1].y));
-    glUniform4f(terrain.loc("uTile23"), tile(tiles[2].x), tile(tiles[2].y), tile(tiles[3].x), tile(tiles[3].y));
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
+
+    // The visible chunks and their detail levels, then one pass per layer set.
+    std::vector<std::pair<const TerrainChunk*, int>> visible;
     for (auto& ch : tc.chunks) {
         if (!fr.Visible(ch.bounds)) continue;
         Vector3 c = Vector3::Max(ch.bounds.min(), Vector3::Min(camPos, ch.bounds.max()));
         float dist = (c - camPos).magnitude();
         float ld = std::max(1.0f, tr.lodDistance);
-        int lod = dist < ld ? 0 : dist < 2 * ld ? 1 : dist < 4 * ld ? 2 : 3;
-        glBindVertexArray(ch.gpu.vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(ch.lodCount[lod]), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(ch.lodFirst[lod]) * 4));
-        stats->drawCalls++;
-        stats->triangles += ch.lodCount[lod] / 3;
+        visible.push_back({&ch, dist < ld ? 0 : dist < 2 * ld ? 1 : dist < 4 * ld ? 2 : 3});
+    }
+    auto tile = [](float v) { return std::max(0.01f, v); };
+    const char* names[4] = {"uLayer0", "uLayer1", "uLayer2", "uLayer3"};
+    for (int set = 0; set < kLayerSets; ++set) {
+        bool any = false;
+        for (auto& [ch, lod] : visible) any |= ch->count[lod][set] > 0;
+        if (!any) continue;
+        Program& p = terrain[set];
+        if (!p.id) p = Link(detail::kTerrainVS, TerrainFragmentShader(set).c_str());
+        glUseProgram(p.id);
+        glUniformMatrix4fv(p.loc("uMVP"), 1, GL_FALSE, vp.m);
+        glUniform3f(p.loc("uOrigin"), origin.x, origin.y, origin.z);
+        SetLightUniforms(p, camPos);
+        glUniform4f(p.loc("uTint"), tr.tint.r, tr.tint.g, tr.tint.b, tr.tint.a);
+        for (int l = 0; l < 4; ++l) glUniform1i(p.loc(names[l]), l);
+        glUniform4f(p.loc("uTile01"), tile(tiles[0].x), tile(tiles[0].y), tile(tiles[1].x), tile(tiles[1].y));
+        glUniform4f(p.loc("uTile23"), tile(tiles[2].x), tile(tiles[2].y), tile(tiles[3].x), tile(tiles[3].y));
+        for (auto& [ch, lod] : visible) {
+            uint32_t count = ch->count[lod][set];
+            if (!count) continue;
+            glBindVertexArray(ch->gpu.vao);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(static_cast<uintptr_t>(ch->first[lod][set]) * 4));
+            stats->drawCalls++;
+            stats->triangles += count / 3;
+        }
     }
     glActiveTexture(GL_TEXTURE0);
     glUseProgram(mesh.id);
@@ -648,7 +731,6 @@ Renderer::Renderer(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {
     Impl& I = *impl_;
     I.stats = &stats_;
     I.mesh = Link(detail::kMeshVS, detail::kMeshFS);
-    I.terrain = Link(detail::kTerrainVS, detail::kTerrainFS);
     I.sky = Link(detail::kSkyVS, detail::kSkyFS);
     I.ui = Link(detail::kUiVS, detail::kUiFS);
     glGenVertexArrays(1, &I.streamVao);
@@ -683,7 +765,8 @@ Renderer::~Renderer() {
     // Objects queued by owners that died; the context lives until we release it.
     EmptyTrash();
     glDeleteProgram(I.mesh.id);
-    glDeleteProgram(I.terrain.id);
+    for (auto& p : I.terrain)
+        if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(I.sky.id);
     glDeleteProgram(I.ui.id);
     glDeleteVertexArrays(1, &I.streamVao);

@@ -54,7 +54,7 @@ void main() {
 }
 )";
 
-// Terrain: four layers blended by the weights in the vertex colour, tiled in world metres.
+// Terrain: up to four layers blended by the weights in the vertex colour, tiled in world metres.
 inline constexpr const char* kTerrainVS = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -82,31 +82,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kTerrainFS = R"(
-precision mediump float;
-in vec2 vXZ;
-in vec4 vW;
-in vec3 vLight;
-in float vFog;
-uniform sampler2D uLayer0;
-uniform sampler2D uLayer1;
-uniform sampler2D uLayer2;
-uniform sampler2D uLayer3;
-uniform vec4 uTile01;
-uniform vec4 uTile23;
-uniform vec4 uTint;
-uniform vec3 uFogColor;
-out vec4 fragColor;
-void main() {
-    vec4 w = vW;
-    float s = w.x + w.y + w.z + w.w;
-    w = s > 0.0001 ? w / s : vec4(1.0, 0.0, 0.0, 0.0);
-    vec3 c = texture(uLayer0, vXZ / uTile01.xy).rgb * w.x + texture(uLayer1, vXZ / uTile01.zw).rgb * w.y +
-             texture(uLayer2, vXZ / uTile23.xy).rgb * w.z + texture(uLayer3, vXZ / uTile23.zw).rgb * w.w;
-    c *= uTint.rgb * vLight;
-    fragColor = vec4(mix(uFogColor, c, vFog), 1.0);
-}
-)";
+// Its fragment shader is made for each set of layers a triangle blends (renderer.cpp).
 
 // Sky: a full-viewport quad whose normals carry the view rays of its corners.
 inline constexpr const char* kSkyVS = R"(
