@@ -269,10 +269,13 @@ void Renderer::Impl::BindTexture(const std::shared_ptr<Texture>& tp, int unit) {
         GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        bool lin = t.filter == TextureFilter::Bilinear;
+        bool lin = t.filter != TextureFilter::Point;
         if (t.mipmaps) {
             glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+            GLint min = t.filter == TextureFilter::Trilinear ? GL_LINEAR_MIPMAP_LINEAR
+                        : lin                                ? GL_LINEAR_MIPMAP_NEAREST
+                                                             : GL_NEAREST_MIPMAP_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, lin ? GL_LINEAR : GL_NEAREST);
         }

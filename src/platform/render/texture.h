@@ -13,7 +13,9 @@
 namespace engine {
 
 enum class TextureWrap { Repeat, Clamp };
-enum class TextureFilter { Point, Bilinear };
+// Bilinear blends the four texels of the nearest mip level; Trilinear also blends two mip
+// levels, which doubles the cost of every sample on the software rasteriser.
+enum class TextureFilter { Point, Bilinear, Trilinear };
 
 class Texture {
 public:
