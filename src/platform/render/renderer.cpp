@@ -419,11 +419,13 @@ void Renderer::Impl::DrawSky(const Camera& cam) {
     glUniform3f(sky.loc("uTop"), rs.skyTopColor.r, rs.skyTopColor.g, rs.skyTopColor.b);
     glUniform3f(sky.loc("uHorizon"), rs.skyHorizonColor.r, rs.skyHorizonColor.g, rs.skyHorizonColor.b);
     glUniform3f(sky.loc("uGround"), rs.skyGroundColor.r, rs.skyGroundColor.g, rs.skyGroundColor.b);
-    glDisable(GL_DEPTH_TEST);
+    // At the far end of the depth range, tested but not written.
+    glDepthMask(GL_FALSE);
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     StreamQuads(v, 1);
     glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
 }
 
 void Renderer::Impl::BuildTerrain(const TerrainRenderer& tr, TerrainCache& tc, const TerrainData& d) {
@@ -843,8 +845,7 @@ void Renderer::Render() {
                 glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
                 break;
             case CameraClearFlags::Skybox:
-                glClear(GL_DEPTH_BUFFER_BIT);
-                I.DrawSky(*cam);
+                glClear(GL_DEPTH_BUFFER_BIT);  // the sky follows the opaque world
                 break;
             case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
             case CameraClearFlags::Nothing: break;
@@ -892,6 +893,11 @@ void Renderer::Render() {
             return a.dist < b.dist;
         });
         for (auto& it : opaque) I.DrawMesh(*it.mr->mesh, it.mr->materials, it.mr->transform()->localToWorldMatrix(), vp, camPos);
+        // The sky after the opaque world, behind it: only the pixels left uncovered pay for it.
+        if (cam->clearFlags == CameraClearFlags::Skybox) {
+            I.DrawSky(*cam);
+            glUseProgram(I.mesh.id);
+        }
         std::stable_sort(blended.begin(), blended.end(), [](const Item& a, const Item& b) {
             if (a.queue != b.queue) return a.queue < b.queue;
             return a.dist > b.dist;

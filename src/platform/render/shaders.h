@@ -90,7 +90,7 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aRay;
 out vec3 vRay;
 void main() {
-    gl_Position = vec4(aPos.xy, 0.9999, 1.0);
+    gl_Position = vec4(aPos.xy, 0.99999, 1.0);
     vRay = aRay;
 }
 )";
