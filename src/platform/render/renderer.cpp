@@ -882,8 +882,6 @@ void Renderer::Render() {
                 terrains.push_back(tr);
             }
         }
-        for (auto* tr : terrains) I.DrawTerrain(*tr, vp, fr, camPos);
-
         glUseProgram(I.mesh.id);
         glUniform1i(I.mesh.loc("uTex"), 0);
         I.SetLightUniforms(I.mesh, camPos);
@@ -893,6 +891,9 @@ void Renderer::Render() {
             return a.dist < b.dist;
         });
         for (auto& it : opaque) I.DrawMesh(*it.mr->mesh, it.mr->materials, it.mr->transform()->localToWorldMatrix(), vp, camPos);
+        // The terrain after the cars and scenery: the ground they cover fails the depth test
+        // before its layers are sampled.
+        for (auto* tr : terrains) I.DrawTerrain(*tr, vp, fr, camPos);
         // The sky after the opaque world, behind it: only the pixels left uncovered pay for it.
         if (cam->clearFlags == CameraClearFlags::Skybox) {
             I.DrawSky(*cam);

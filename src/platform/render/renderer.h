@@ -1,6 +1,6 @@
 #pragma once
-// The GL side of drawing: every enabled camera in depth order draws the terrain, the opaque
-// meshes, the sky behind them, the blended meshes back to front, particles and 3D text; then the
+// The GL side of drawing: every enabled camera in depth order draws the opaque meshes, the
+// terrain, the sky behind them, the blended meshes back to front, particles and 3D text; then the
 // UI canvases and the immediate-mode labels go on top. Exists only with a window: headless
 // runs create no Renderer and make no GL call; the components still run their logic.
 
