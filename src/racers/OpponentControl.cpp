@@ -135,13 +135,18 @@ void OpponentControl::CheckIfStuck() {
 void OpponentControl::NavigateCar() {
     target = stats_->target;
     if (!target) return;
+    const float steer = PlanDrive(car_controller->maxForwardSpeed, car_controller->speed());
+    // 4. Obstacles, brake zones and the feelers.
+    FeedInput(throttle, throttle, steer);
+}
+
+// Steps 1 to 3 of the drive for a car whose top speed and forward speed (m/s) are given;
+// sets throttle and the steering fields and returns the steering.
+float OpponentControl::PlanDrive(float topSpeed, float speed) {
     const engine::Transform& car = *transform();
-    const float topSpeed = car_controller->maxForwardSpeed;
-    const float speed = car_controller->speed();
     const float now = engine::Time::time();
 
     // 1. Caution for the bend ahead and for spinning.
-    requiredSpeed = topSpeed;
     aproachingAngle = engine::Vector3::Angle(target->forward(), car.forward());
     spinningAngle = (rb_ ? rb_->angularVelocity.magnitude() : 0.0f) * cautionAmount;
     cautionRequired = engine::Mathf::InverseLerp(0, cautionAngle, std::max(spinningAngle, aproachingAngle));
@@ -159,9 +164,7 @@ void OpponentControl::NavigateCar() {
     targetAngle = std::atan2(steerVector.x, steerVector.z) * 57.29578f;
     const float steer = engine::Mathf::Clamp(targetAngle * steerSensitivity, -1.0f, 1.0f) * engine::Mathf::Sign(speed);
     newSteer = steer;
-
-    // 4. Obstacles, brake zones and the feelers.
-    FeedInput(throttle, throttle, steer);
+    return steer;
 }
 
 void OpponentControl::FeedInput(float motor, float brake, float steer) {
@@ -189,7 +192,9 @@ void OpponentControl::FeedInput(float motor, float brake, float steer) {
 void OpponentControl::OnTriggerStay(engine::Collider& other) {
     auto* zone = other.gameObject()->GetComponent<Brakezone>();
     if (!zone || !car_controller) return;
-    if (car_controller->speed() > zone->targetSpeed) {
+    // A car on the simple controller moves by that controller; its vehicle component rests.
+    const float speed = simple_vehicle ? simple_vehicle->speedMs() : car_controller->speed();
+    if (speed > zone->targetSpeed) {
         brakezone = true;
         car_controller->brakeInput = zone->brakeAmount;
     } else {

@@ -76,6 +76,7 @@ public:
 
     void NavigateCar();
     void FeedInput(float motor, float brake, float steer);
+    float PlanDrive(float topSpeed, float speed);
     void Sensors();
     void CheckIfStuck();
     // NavigateCar's steps on the simple controller's speeds, fed to that controller.

@@ -22,30 +22,8 @@ constexpr float kNitroSeconds = 5;
 void OpponentControl::NavigateBike() {
     target = stats_->target;
     if (!target) return;
-    const engine::Transform& car = *transform();
     const float topSpeed = std::max(simple_vehicle->tuning.topSpeed, 0.0f) / kMphPerMs;  // m/s
-    const float speed = simple_vehicle->speedMs();
-    const float now = engine::Time::time();
-
-    // 1. Caution for the bend ahead and for spinning.
-    aproachingAngle = engine::Vector3::Angle(target->forward(), car.forward());
-    spinningAngle = (rb_ ? rb_->angularVelocity.magnitude() : 0.0f) * cautionAmount;
-    cautionRequired = engine::Mathf::InverseLerp(0, cautionAngle, std::max(spinningAngle, aproachingAngle));
-    requiredSpeed = engine::Mathf::Lerp(topSpeed, topSpeed * cautionSpeed, cautionRequired);
-
-    // 2. The aim point wanders across the track.
-    const float w = engine::Mathf::PerlinNoise(now * wanderRate, randomValue);
-    offsetTargetPos = target->position() + target->right() * ((2 * w - 1) * maxWanderDistance);
-
-    // 3. Throttle toward the required speed, steering toward the aim point.
-    throttleSensitvity = requiredSpeed < speed ? brakeSensitivity : accelerationSensitivity;
-    throttle = engine::Mathf::Clamp((requiredSpeed - speed) * throttleSensitvity, -1.0f, 1.0f);
-    throttle *= 1 + engine::Mathf::PerlinNoise(now, randomValue);
-    steerVector = car.InverseTransformPoint(offsetTargetPos);
-    targetAngle = std::atan2(steerVector.x, steerVector.z) * 57.29578f;
-    const float steer = engine::Mathf::Clamp(targetAngle * steerSensitivity, -1.0f, 1.0f) * engine::Mathf::Sign(speed);
-    newSteer = steer;
-
+    const float steer = PlanDrive(topSpeed, simple_vehicle->speedMs());
     // 4. Obstacles, brake zones and the feelers.
     FeedBikeInput(throttle, throttle, steer);
 }

@@ -188,7 +188,9 @@ TEST(Laps, WrongWayAfterOneSecondAgainstTheRouteAtSpeed) {
             ++frames;
         }
         EXPECT_EQ(st->goingWrongway, r.wrong) << r.offset << " at " << r.speed;
-        if (r.wrong) EXPECT_NEAR(frames / 30.0f, 1.0f, 0.15f);
+        if (r.wrong) {
+            EXPECT_NEAR(frames / 30.0f, 1.0f, 0.15f);
+        }
     }
 }
 

@@ -462,7 +462,9 @@ TEST(TimeTrial, GhostOfTheBestLapReplacedOnAFasterLapAndReplayedAfterASlowerOne)
         EXPECT_LE(recorder->vehiclePosition.size(), 2u);
         if (laps[k].newBest) {
             bestSteps = steps;
-            if (k > 0) EXPECT_LT(st->currentBestTime, bestBefore);
+            if (k > 0) {
+                EXPECT_LT(st->currentBestTime, bestBefore);
+            }
         } else {
             EXPECT_EQ(st->currentBestTime, bestBefore);
         }

@@ -31,7 +31,9 @@ TEST(Difficulty, FactorAndQualifyingPenaltyByStep) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.diffN);
         EXPECT_NEAR(racers::DifficultyFactor(r.cor, r.step, r.diffN), r.factor, 1e-5f);
-        if (r.diffN >= 1) EXPECT_NEAR(racers::AIQualifyingTime(60, 0, r.diffN, 0), 60 + r.penalty, 1e-4f);
+        if (r.diffN >= 1) {
+            EXPECT_NEAR(racers::AIQualifyingTime(60, 0, r.diffN, 0), 60 + r.penalty, 1e-4f);
+        }
     }
     // The spread and the team's bonus.
     EXPECT_NEAR(racers::AIQualifyingTime(60, 1.5f, 10, 0.75f), 60.75f, 1e-4f);
