@@ -119,7 +119,8 @@ void RaceManager::ChooseGridFromPersistentState() {
     if (!state.SR) {
         careerLeague* league = state.league.get();
         if (!league) {
-            engine::Log::Error("Career race without a running league; using the scene's grid");
+            // A track started on its own (no career running) races the scene's own grid.
+            engine::Log::Info("No career league is running; the race uses the scene's grid");
             return;
         }
         auto playerTeam = league->getPlayerTeam();
