@@ -83,10 +83,12 @@ void OpponentControl::Sensors() {
 
     auto dirAt = [&](float angle) { return engine::Quaternion::AngleAxis(angle, up) * fwd; };
     engine::RaycastHit hit;
-    // All nine feelers start at one point: what is near it is gathered once.
+    // All nine feelers start at one point: what is near it is gathered once, less the
+    // car's own body, which Cast would pass over anyway.
     const float reach = std::max({forward_rayDistance, wideAngle_rayDistance, shortAngle_rayDistance,
                                   sideways_rayDistance}) + 0.5f;
-    const auto region = engine::Physics::GatherRayRegion(origin, reach);
+    const auto region = engine::Physics::GatherRayRegion(origin, reach, engine::Physics::DefaultRaycastLayers,
+                                                         engine::QueryTriggers::Ignore, rb_);
 
     if (Cast(region, origin, fwd, forward_rayDistance, hit)) {
         if (CountingHit(hit)) shouldBrake = true;

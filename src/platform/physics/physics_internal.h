@@ -11,6 +11,7 @@
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
+#include "platform/physics/ray_query.h"
 #include "platform/physics/rigid_body.h"
 
 namespace engine {
@@ -47,6 +48,7 @@ struct ColliderState : PhysObject {
     std::vector<int> meshIndices;
     std::vector<float> heights;  // heightfield samples in metres (Bullet keeps a pointer)
     Vector3 heightOffset;        // terrain corner → shape centre
+    HeightGrid grid;             // the terrain's triangles for our own ray queries
     int terrainVersion = -1;
     std::unique_ptr<btCollisionObject> object;  // static collider or trigger
     // Local placement last applied, to notice moves of a static collider.
@@ -150,6 +152,12 @@ struct PhysicsWorld::Impl {
 
     // Closest hit for a wheel: solid colliders that may touch `self`'s body.
     bool WheelRay(const BodyState* self, const btVector3& from, const btVector3& to, RaycastHit& hit);
+    // One object against a ray: terrains by their height grid, the rest by Bullet; hits
+    // go to `cb` as Bullet reports them.
+    void RayTestObject(const btCollisionObject* o, const btTransform& rayFrom, const btTransform& rayTo,
+                       btCollisionWorld::RayResultCallback& cb) const;
+    // The whole world along a ray, like Bullet's world ray test, object by object through RayTestObject.
+    void RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) const;
     ColliderState* ColliderOfHit(const btCollisionObject* o, int shapePart, int triangleIndex) const;
     void FillHit(RaycastHit& hit, const btCollisionObject* o, int shapePart, int triangleIndex,
                  const btVector3& point, const btVector3& normal, float distance) const;

@@ -298,6 +298,7 @@ void PhysicsWorld::Impl::BuildShape(ColliderState& cs) {
                                                              PHY_FLOAT, false);
         hf->setLocalScaling(btVector3(d.size.x / (res - 1), 1, d.size.z / (res - 1)));
         hf->buildAccelerator();
+        cs.grid.Build(*hf, res, (lo + hi) * 0.5f);
         cs.heightOffset = {d.size.x * 0.5f, (lo + hi) * 0.5f, d.size.z * 0.5f};
         cs.terrainVersion = d.version();
         cs.shape = std::move(hf);
@@ -957,6 +958,58 @@ struct ClosestSweep : btCollisionWorld::ConvexResultCallback {
 };
 }  // namespace
 
+void PhysicsWorld::Impl::RayTestObject(const btCollisionObject* o, const btTransform& rayFrom, const btTransform& rayTo,
+                                       btCollisionWorld::RayResultCallback& cb) const {
+    const btCollisionShape* shape = o->getCollisionShape();
+    const btTransform& place = o->getWorldTransform();
+    if (shape->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) {
+        const PhysObject* p = Tag(o);
+        const auto* cs = p && !p->isBody ? static_cast<const ColliderState*>(p) : nullptr;
+        if (cs && cs->shape.get() == shape && !cs->grid.empty()) {
+            const btTransform toLocal = place.inverse();
+            const bool answered = cs->grid.Raycast(
+                toLocal * rayFrom.getOrigin(), toLocal * rayTo.getOrigin(), cb.m_closestHitFraction,
+                [&](const HeightGrid::Hit& h) {
+                    btCollisionWorld::LocalShapeInfo info;
+                    info.m_shapePart = h.x;
+                    info.m_triangleIndex = h.z;
+                    btCollisionWorld::LocalRayResult r(o, &info, place.getBasis() * h.normal, h.fraction);
+                    return static_cast<float>(cb.addSingleResult(r, true));
+                });
+            if (answered) return;
+        }
+    }
+    btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), shape, place, cb);
+}
+
+void PhysicsWorld::Impl::RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) const {
+    // The broadphase walk of Bullet's world ray test, with the same ray set-up, so that
+    // objects are met in the same order.
+    struct Walk : btBroadphaseRayCallback {
+        const Impl* impl;
+        btCollisionWorld::RayResultCallback* cb;
+        btTransform rayFrom, rayTo;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (cb->m_closestHitFraction == btScalar(0)) return false;
+            auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            if (cb->needsCollision(const_cast<btBroadphaseProxy*>(proxy))) impl->RayTestObject(o, rayFrom, rayTo, *cb);
+            return true;
+        }
+    } walk;
+    walk.impl = this;
+    walk.cb = &cb;
+    walk.rayFrom = btTransform(btQuaternion::getIdentity(), from);
+    walk.rayTo = btTransform(btQuaternion::getIdentity(), to);
+    btVector3 dir = to - from;
+    dir.normalize();
+    for (int i = 0; i < 3; ++i) {
+        walk.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+        walk.m_signs[i] = walk.m_rayDirectionInverse[i] < 0;
+    }
+    walk.m_lambda_max = dir.dot(to - from);
+    broadphase->rayTest(from, to, walk);
+}
+
 void PhysicsWorld::Impl::FillHit(RaycastHit& hit, const btCollisionObject* o, int shapePart, int triangleIndex,
                                  const btVector3& point, const btVector3& normal, float distance) const {
     ColliderState* cs = ColliderOfHit(o, shapePart, triangleIndex);
@@ -1007,9 +1060,7 @@ bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, 
         broadphase->aabbTest(lo, hi, gather);
     }
     btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
-    for (const btCollisionObject* o : bs.wheelCandidates)
-        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                        o->getWorldTransform(), cb);
+    for (const btCollisionObject* o : bs.wheelCandidates) RayTestObject(o, rayFrom, rayTo, cb);
     if (!cb.object) return false;
     btVector3 p = from.lerp(to, cb.m_closestHitFraction);
     FillHit(hit, cb.object, cb.part, cb.tri, p, cb.normal, (to - from).length() * cb.m_closestHitFraction);
@@ -1028,7 +1079,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
     cb.m_collisionFilterGroup = kGroupQuery;
     cb.m_collisionFilterMask = -1;
-    m.dyn->rayTest(from, to, cb);
+    m.RayTest(from, to, cb);
     if (!cb.object) return false;
     m.FillHit(hit, cb.object, cb.part, cb.tri, from.lerp(to, cb.m_closestHitFraction), cb.normal, len * cb.m_closestHitFraction);
     return hit.collider != nullptr;
@@ -1047,7 +1098,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
     cb.m_collisionFilterGroup = kGroupQuery;
     cb.m_collisionFilterMask = -1;
-    m.dyn->rayTest(from, to, cb);
+    m.RayTest(from, to, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
     for (auto& h : cb.hits) {
         RaycastHit r;
@@ -1058,7 +1109,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
 }
 
 PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radius, uint32_t layerMask,
-                                                      QueryTriggers triggers) {
+                                                      QueryTriggers triggers, const RigidBody* except) {
     Impl& m = *impl_;
     m.ApplyStructure();
     RayRegion r;
@@ -1071,14 +1122,16 @@ PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radi
     r.hi = center + pad;
     struct Gather : btBroadphaseAabbCallback {
         RayFilter filter;
+        const PhysObject* except = nullptr;
         std::vector<const void*>* out;
         bool process(const btBroadphaseProxy* proxy) override {
             auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-            if (filter.Object(o)) out->push_back(o);
+            if (Tag(o) != except && filter.Object(o)) out->push_back(o);
             return true;
         }
     } gather;
     gather.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
+    gather.except = except ? except->state() : nullptr;
     gather.out = &r.objects;
     m.broadphase->aabbTest(ToBt(r.lo), ToBt(r.hi), gather);
     return r;
@@ -1117,8 +1170,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const RayRegion& region, Vector
         btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
         btScalar lambda = 1;
         if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, 1)) continue;
-        btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), o->getCollisionShape(),
-                                        o->getWorldTransform(), cb);
+        m.RayTestObject(o, rayFrom, rayTo, cb);
     }
     std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
     for (auto& h : cb.hits) {
@@ -1202,8 +1254,9 @@ bool Raycast(Vector3 o, Vector3 d, float maxDistance, uint32_t mask, QueryTrigge
 std::vector<RaycastHit> RaycastAll(Vector3 o, Vector3 d, float maxDistance, uint32_t mask, QueryTriggers t) {
     return W().RaycastAll(o, d, maxDistance, mask, t);
 }
-PhysicsWorld::RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t mask, QueryTriggers t) {
-    return W().GatherRayRegion(center, radius, mask, t);
+PhysicsWorld::RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t mask, QueryTriggers t,
+                                        const RigidBody* except) {
+    return W().GatherRayRegion(center, radius, mask, t, except);
 }
 std::vector<RaycastHit> RaycastAll(const PhysicsWorld::RayRegion& region, Vector3 o, Vector3 d, float maxDistance) {
     return W().RaycastAll(region, o, d, maxDistance);

@@ -106,7 +106,8 @@ public:
 
     // Many short rays from one small place at one moment (an AI driver's feelers): the
     // colliders within `radius` of `center` are gathered once, and each ray then tests only
-    // those. A ray that leaves the region falls back to RaycastAll.
+    // those. A ray that leaves the region falls back to RaycastAll. The colliders of
+    // `except` (the caster's own body, whose hits it would skip) are left out of the region.
     struct RayRegion {
         Vector3 lo, hi;  // m, world box
         uint32_t layerMask = 0;
@@ -114,7 +115,8 @@ public:
         long step = -1;                    // physics step the region was gathered at
         std::vector<const void*> objects;  // Bullet collision objects
     };
-    RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask, QueryTriggers triggers);
+    RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask, QueryTriggers triggers,
+                              const RigidBody* except = nullptr);
     std::vector<RaycastHit> RaycastAll(const RayRegion& region, Vector3 origin, Vector3 direction, float maxDistance);
 
     // Number of physics steps run so far (for tests and benchmarks).
@@ -150,7 +152,7 @@ std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction, float maxD
                                    QueryTriggers triggers = QueryTriggers::Ignore);
 // Rays from one small place at one moment; see PhysicsWorld::GatherRayRegion.
 PhysicsWorld::RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask = DefaultRaycastLayers,
-                                        QueryTriggers triggers = QueryTriggers::Ignore);
+                                        QueryTriggers triggers = QueryTriggers::Ignore, const RigidBody* except = nullptr);
 std::vector<RaycastHit> RaycastAll(const PhysicsWorld::RayRegion& region, Vector3 origin, Vector3 direction,
                                    float maxDistance);
 bool Linecast(Vector3 from, Vector3 to, RaycastHit& hit, uint32_t layerMask = DefaultRaycastLayers);
