@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/audio/audio.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 #include "platform/render/material.h"
 #include "platform/render/mesh.h"
@@ -86,8 +87,26 @@ bool Wheels::CastGroundRay(engine::RaycastHit& out) const {
     return false;
 }
 
+// The ground under the tyre. The wheel collider met it this physics step along the
+// suspension; that contact names the same collider the straight-down ray would find, so
+// the ray is cast only while the wheel is in the air (or its ground is hidden from rays).
+bool Wheels::FindGround(engine::RaycastHit& out) const {
+    engine::WheelHit contact;
+    if (_wc && _wc->GetGroundHit(contact) && contact.collider && contact.collider->gameObject() &&
+        (engine::Physics::DefaultRaycastLayers >> (contact.collider->gameObject()->layer & 31) & 1u)) {
+        out = {};
+        out.collider = contact.collider;
+        out.rigidbody = contact.collider->attachedRigidbody();
+        out.point = contact.point;
+        out.normal = contact.normal;
+        out.distance = WheelPosition().y + 0.1f - contact.point.y;
+        return true;
+    }
+    return CastGroundRay(out);
+}
+
 void Wheels::SurfaceDetection() {
-    if (CastGroundRay(hit) && hit.collider) {
+    if (FindGround(hit) && hit.collider) {
         engine::GameObject* ground = hit.collider->gameObject();
         if (dynamic_cast<engine::TerrainCollider*>(hit.collider)) {
             const int32_t layer = GetTerrainTexture(WheelPosition());

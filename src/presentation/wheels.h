@@ -87,6 +87,7 @@ private:
     void Initialize();
     void GetTerrainInfo();
     bool CastGroundRay(engine::RaycastHit& out) const;
+    bool FindGround(engine::RaycastHit& out) const;
     engine::Vector3 WheelPosition() const;
     bool Skids(float sideLimit, float forwardLimit);
     engine::Vector3 MarkPoint() const;
