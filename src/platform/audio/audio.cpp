@@ -136,6 +136,13 @@ struct Voice {
     float volumeScale = 1;
     Vector3 pos;
     bool inUse = false;
+    // What the OpenAL source was last told, so that a frame sends only what changed
+    // (NaN and -1: not sent yet).
+    struct Sent {
+        float gain = NAN, pitch = NAN, referenceDistance = NAN, maxDistance = NAN;
+        float position[3] = {NAN, NAN, NAN};
+        int looping = -1, relative = -1;
+    } sent;
 };
 
 // OpenAL is right-handed; our world is left-handed: mirror Z on the way in.
@@ -240,20 +247,31 @@ struct Audio::Impl {
         }
         if (!al() || !v.src) return;
         const AudioSource* s = v.owner;
+        Voice::Sent& sent = v.sent;
+        auto setf = [&](ALenum param, float& last, float value) {
+            if (last == value) return;
+            alSourcef(v.src, param, value);
+            last = value;
+        };
+        auto seti = [&](ALenum param, int& last, int value) {
+            if (last == value) return;
+            alSourcei(v.src, param, value);
+            last = value;
+        };
         float gain = s ? (s->mute ? 0.0f : Mathf::Clamp01(s->volume)) * v.volumeScale : v.volumeScale;
-        alSourcef(v.src, AL_GAIN, gain);
-        alSourcef(v.src, AL_PITCH, s ? std::clamp(s->pitch, 0.05f, 4.0f) : 1.0f);
-        alSourcei(v.src, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
-        if (v.positional) {
-            float p[3];
-            ToAL(v.pos, p);
-            alSourcei(v.src, AL_SOURCE_RELATIVE, AL_FALSE);
+        setf(AL_GAIN, sent.gain, gain);
+        setf(AL_PITCH, sent.pitch, s ? std::clamp(s->pitch, 0.05f, 4.0f) : 1.0f);
+        seti(AL_LOOPING, sent.looping, v.loop ? AL_TRUE : AL_FALSE);
+        float p[3] = {0, 0, 0};
+        if (v.positional) ToAL(v.pos, p);
+        seti(AL_SOURCE_RELATIVE, sent.relative, v.positional ? AL_FALSE : AL_TRUE);
+        if (p[0] != sent.position[0] || p[1] != sent.position[1] || p[2] != sent.position[2]) {
             alSourcefv(v.src, AL_POSITION, p);
-            alSourcef(v.src, AL_REFERENCE_DISTANCE, s ? std::max(0.01f, s->minDistance) : 1.0f);
-            alSourcef(v.src, AL_MAX_DISTANCE, s ? std::max(s->minDistance, s->maxDistance) : 500.0f);
-        } else {
-            alSourcei(v.src, AL_SOURCE_RELATIVE, AL_TRUE);
-            alSource3f(v.src, AL_POSITION, 0, 0, 0);
+            std::copy(p, p + 3, sent.position);
+        }
+        if (v.positional) {
+            setf(AL_REFERENCE_DISTANCE, sent.referenceDistance, s ? std::max(0.01f, s->minDistance) : 1.0f);
+            setf(AL_MAX_DISTANCE, sent.maxDistance, s ? std::max(s->minDistance, s->maxDistance) : 500.0f);
         }
         (void)globalVolume;
     }

@@ -84,6 +84,47 @@ TEST(AudioNullOutput, PlaysEndsLoopsAndMixesSilently) {
     EXPECT_EQ(audio.voicesPlaying(), 0);
 }
 
+// Settings are sent to the mixer only when they change; every change must still be heard,
+// however many frames passed without one.
+TEST(AudioNullOutput, ChangedSettingsReachTheMixAfterUnchangedFrames) {
+    TestWorld w;
+    Audio& audio = EnsureAudio(w.engine());
+    if (audio.output() != Audio::Output::Loopback) GTEST_SKIP() << "no loopback output here";
+    w.engine().CreateObject("Ears")->AddComponent<AudioListener>();
+    auto* src = w.engine().CreateObject("Engine")->AddComponent<AudioSource>();
+    src->clip = Tone(1);
+    src->loop = true;
+    src->Play();
+    struct Row {
+        float volume;
+        bool mute;
+        float blend;     // 0: flat, 1: placed in the world
+        float distance;  // m from the listener
+        int minPeak, maxPeak;
+    };
+    const Row rows[] = {
+        {1, false, 0, 0, 8000, 40000},
+        {0, false, 0, 0, 0, 8},       // silenced
+        {0, false, 0, 0, 0, 8},       // and still, with nothing changed
+        {1, false, 0, 0, 8000, 40000},  // back
+        {1, true, 0, 0, 0, 8},        // muted
+        {1, false, 0, 0, 8000, 40000},
+        {1, false, 1, 1, 4000, 40000},  // placed next to the listener
+        {1, false, 1, 200, 0, 400},     // moved far away: faint
+        {1, false, 0, 200, 8000, 40000},  // flat again: distance no longer counts
+    };
+    for (const Row& r : rows) {
+        src->volume = r.volume;
+        src->mute = r.mute;
+        src->spatialBlend = r.blend;
+        src->transform()->SetPosition({r.distance, 0, 0});
+        w.Step(3);
+        const int peak = SettledPeak(audio);
+        EXPECT_GE(peak, r.minPeak) << "volume " << r.volume << " mute " << r.mute << " at " << r.distance;
+        EXPECT_LE(peak, r.maxPeak) << "volume " << r.volume << " mute " << r.mute << " at " << r.distance;
+    }
+}
+
 std::vector<uint8_t> Wav(int format, int channels, int rate, int bits, const std::vector<uint8_t>& data) {
     std::vector<uint8_t> b;
     auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i))); };
