@@ -123,20 +123,31 @@ void Wheels::SurfaceDetection() {
     EmitSkidParticles();
 }
 
-std::vector<float> Wheels::GetTextureMix(Vector3 worldPos) {
+// The alpha-map sample under a point of the active terrain; false without a terrain.
+bool Wheels::AlphamapSampleUnder(Vector3 worldPos, int& column, int& row) {
     terrain = engine::TerrainCollider::active();
-    if (!terrain || !terrain->terrainData) return {};
+    if (!terrain || !terrain->terrainData) return false;
     terrainData = terrain->terrainData;
     const Vector3 origin = terrain->GetPosition();
     const engine::TerrainData& d = *terrainData;
-    if (d.size.x <= 0 || d.size.z <= 0) return {};
-    const int column = static_cast<int>((worldPos.x - origin.x) / d.size.x * static_cast<float>(d.alphamapWidth()));
-    const int row = static_cast<int>((worldPos.z - origin.z) / d.size.z * static_cast<float>(d.alphamapHeight()));
-    // A wheel past the terrain's edge reads the edge sample.
-    return d.GetAlphamap(column, row);
+    if (d.size.x <= 0 || d.size.z <= 0) return false;
+    column = static_cast<int>((worldPos.x - origin.x) / d.size.x * static_cast<float>(d.alphamapWidth()));
+    row = static_cast<int>((worldPos.z - origin.z) / d.size.z * static_cast<float>(d.alphamapHeight()));
+    return true;
 }
 
-int32_t Wheels::GetTerrainTexture(Vector3 worldPos) { return engine::DominantLayer(GetTextureMix(worldPos)); }
+std::vector<float> Wheels::GetTextureMix(Vector3 worldPos) {
+    int column = 0, row = 0;
+    if (!AlphamapSampleUnder(worldPos, column, row)) return {};
+    // A wheel past the terrain's edge reads the edge sample.
+    return terrainData->GetAlphamap(column, row);
+}
+
+int32_t Wheels::GetTerrainTexture(Vector3 worldPos) {
+    int column = 0, row = 0;
+    if (!AlphamapSampleUnder(worldPos, column, row)) return 0;
+    return terrainData->DominantLayerAt(column, row);
+}
 
 int Wheels::SubMeshOfTriangle(const engine::Mesh& mesh, int triangleIndex) {
     if (triangleIndex < 0) return -1;

@@ -88,6 +88,7 @@ private:
     void GetTerrainInfo();
     bool CastGroundRay(engine::RaycastHit& out) const;
     bool FindGround(engine::RaycastHit& out) const;
+    bool AlphamapSampleUnder(engine::Vector3 worldPos, int& column, int& row);
     engine::Vector3 WheelPosition() const;
     bool Skids(float sideLimit, float forwardLimit);
     engine::Vector3 MarkPoint() const;

@@ -96,15 +96,27 @@ int MapIndex(float offset, float extent, int n) {
 int TerrainData::AlphamapColumn(float offsetX) const { return MapIndex(offsetX, size.x, aw_); }
 int TerrainData::AlphamapRow(float offsetZ) const { return MapIndex(offsetZ, size.z, ah_); }
 
-int DominantLayer(const std::vector<float>& weights) {
+namespace {
+int DominantOf(const float* weights, size_t n) {
     int best = 0;
     float max = 0;
-    for (size_t i = 0; i < weights.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         if (weights[i] > max) {
             max = weights[i];
             best = static_cast<int>(i);
         }
     return best;
+}
+}  // namespace
+
+int DominantLayer(const std::vector<float>& weights) { return DominantOf(weights.data(), weights.size()); }
+
+int TerrainData::DominantLayerAt(int column, int row) const {
+    if (aw_ <= 0 || ah_ <= 0 || al_ <= 0) return 0;
+    column = std::clamp(column, 0, aw_ - 1);
+    row = std::clamp(row, 0, ah_ - 1);
+    size_t base = (static_cast<size_t>(row) * static_cast<size_t>(aw_) + static_cast<size_t>(column)) * static_cast<size_t>(al_);
+    return DominantOf(alpha_.data() + base, static_cast<size_t>(al_));
 }
 
 Vector3 TerrainCollider::GetPosition() const { return transform()->position(); }
@@ -140,7 +152,7 @@ TerrainCollider* TerrainCollider::active() {
     auto* w = e->GetSubsystem<PhysicsWorld>();
     if (w)
         for (auto& c : w->impl().colliders)
-            if (auto* t = dynamic_cast<TerrainCollider*>(c->collider)) return t;
+            if (c->terrain) return c->terrain;
     return e->FindObjectOfType<TerrainCollider>();
 }
 

@@ -46,6 +46,8 @@ public:
     // Weights at one sample; column and row are clamped to the map, so a point on or past
     // the far edge reads the last sample. Empty when there is no alpha map.
     std::vector<float> GetAlphamap(int column, int row) const;
+    // DominantLayer of GetAlphamap(column, row), without copying the weights; 0 without an alpha map.
+    int DominantLayerAt(int column, int row) const;
     // Column and row of the sample under a point given relative to the terrain's corner:
     // integer part of (offset / size) × map size, clamped to the map.
     int AlphamapColumn(float offsetX) const;

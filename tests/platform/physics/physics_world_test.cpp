@@ -288,11 +288,15 @@ TEST(TerrainData, AlphamapLookupsAndDominantLayer) {
     EXPECT_EQ(DominantLayer({0.2f, 0.5f, 0.5f}), 1);
     EXPECT_EQ(DominantLayer({0, 0, 0}), 0);
     EXPECT_EQ(DominantLayer({}), 0);
+    // The copy-free lookup agrees, clamping included.
+    for (auto [col, row] : {std::pair{256, 0}, {511, 3}, {0, 0}, {9999, 9999}, {-4, 2}, {100, 1}})
+        EXPECT_EQ(d.DominantLayerAt(col, row), DominantLayer(d.GetAlphamap(col, row))) << col << "," << row;
     // Bad sizes are refused and change nothing.
     d.SetAlphamaps(3, 3, 2, {1, 2, 3});
     EXPECT_EQ(d.alphamapWidth(), 512);
     TerrainData empty;
     EXPECT_TRUE(empty.GetAlphamap(0, 0).empty());
+    EXPECT_EQ(empty.DominantLayerAt(0, 0), 0);
 }
 
 }  // namespace
