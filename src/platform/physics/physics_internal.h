@@ -3,6 +3,7 @@
 
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include <map>
@@ -76,9 +77,14 @@ struct BodyState : PhysObject {
     Vector3 lastVelocity, lastAngularVelocity;
     Vector3 preStepVelocity, preStepAngular;
     std::vector<WheelCollider*> wheels;
-    // Objects near the body that its wheel rays may hit, gathered once per step.
+    // Objects near the body that its wheel rays may hit, gathered once per step: other
+    // bodies from the broadphase each step, static colliders from a wider gathering that is
+    // kept while the body stays inside it and no static collider was placed anew.
     std::vector<const btCollisionObject*> wheelCandidates;
     long candidateStep = -1;
+    std::vector<const btCollisionObject*> staticsNear;
+    btVector3 staticsLo, staticsHi;
+    uint64_t staticsVersion = 0;  // Impl::staticVersion they were gathered at; 0: never
 
     btTransform ObjectToWorld() const;  // the object's frame from the Bullet body
 };
@@ -117,6 +123,7 @@ struct PhysicsWorld::Impl {
     std::vector<VehiclePhysics*> vehicles;
     bool structureDirty = false;
     uint64_t nextId = 1;
+    uint64_t staticVersion = 1;  // bumped whenever a static collider is added, placed or removed
 
     uint32_t ignoreMatrix[32] = {};  // bit b of row a: layers a and b do not collide
     uint32_t ignoresBodies = 0;       // bit l: layer l ignores bodies

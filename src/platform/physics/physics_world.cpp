@@ -152,6 +152,9 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     }
     RemoveObject(*cs);
     DropPairsOf(cs);
+    // A wheel's last contact must not name a collider that is gone.
+    for (WheelCollider* w : wheels)
+        if (w->hit_.collider == c) w->hit_.collider = nullptr;
     c->state_ = nullptr;
     colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == cs; }));
     structureDirty = true;
@@ -227,6 +230,7 @@ BodyState* FindBody(Collider* c) {
 
 void PhysicsWorld::Impl::RemoveObject(ColliderState& cs) {
     if (cs.object) {
+        ++staticVersion;
         dyn->removeCollisionObject(cs.object.get());
         cs.object.reset();
     }
@@ -324,6 +328,8 @@ btTransform ColliderWorld(const ColliderState& cs) {
 
 void PhysicsWorld::Impl::PlaceStatic(ColliderState& cs) {
     if (!cs.object) return;
+    // Triggers carried by bodies are placed every step; wheels never stand on them.
+    if (!cs.isTrigger) ++staticVersion;
     cs.object->setWorldTransform(ColliderWorld(cs));
     cs.object->setInterpolationWorldTransform(cs.object->getWorldTransform());
     dyn->updateSingleAabb(cs.object.get());
@@ -1022,7 +1028,7 @@ void PhysicsWorld::Impl::FillHit(RaycastHit& hit, const btCollisionObject* o, in
     PhysObject* p = Tag(o);
     bool compound = p && p->isBody;
     hit.triangleIndex = compound ? -1 : triangleIndex;
-    if (auto* t = cs ? dynamic_cast<TerrainCollider*>(cs->collider) : nullptr; t && t->terrainData) {
+    if (TerrainCollider* t = cs ? cs->terrain : nullptr; t && t->terrainData) {
         Vector3 rel = hit.point - t->GetPosition();
         hit.textureCoord = {rel.x / std::max(t->terrainData->size.x, 1e-6f), rel.z / std::max(t->terrainData->size.z, 1e-6f)};
     }
@@ -1034,7 +1040,7 @@ bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, 
     cb.filter = {this, Physics::AllLayers, false, self};
     cb.m_collisionFilterGroup = kGroupQuery;
     cb.m_collisionFilterMask = kGroupStatic | kGroupDynamic | kGroupKinematic;
-    // One broadphase query per body and step instead of one traversal per wheel ray.
+    // One gathering per body and step instead of one broadphase traversal per wheel ray.
     if (bs.candidateStep != world.stepCount()) {
         bs.candidateStep = world.stepCount();
         bs.wheelCandidates.clear();
@@ -1045,19 +1051,40 @@ bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, 
         btVector3 pad(reach, reach, reach);
         lo -= pad;
         hi += pad;
-        struct Gather : btBroadphaseAabbCallback {
-            const RayFilter* filter;
-            std::vector<const btCollisionObject*>* out;
-            bool process(const btBroadphaseProxy* proxy) override {
-                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if ((proxy->m_collisionFilterGroup & (kGroupStatic | kGroupDynamic | kGroupKinematic)) && filter->Object(o))
-                    out->push_back(o);
-                return true;
-            }
-        } gather;
-        gather.filter = &cb.filter;
-        gather.out = &bs.wheelCandidates;
-        broadphase->aabbTest(lo, hi, gather);
+        // What the broadphase's box query would answer: objects whose broadphase box meets ours.
+        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
+        auto meets = [&](const btCollisionObject* o) {
+            const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+            return proxy && proxy->leaf && Intersect(proxy->leaf->volume, bounds);
+        };
+        for (auto& other : bodies) {
+            const btCollisionObject* o = other->body.get();
+            const btBroadphaseProxy* proxy = o && other->inWorld ? o->getBroadphaseHandle() : nullptr;
+            if (proxy && (proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupKinematic)) && meets(o) &&
+                cb.filter.Object(o))
+                bs.wheelCandidates.push_back(o);
+        }
+        const bool inside = lo.x() >= bs.staticsLo.x() && lo.y() >= bs.staticsLo.y() && lo.z() >= bs.staticsLo.z() &&
+                            hi.x() <= bs.staticsHi.x() && hi.y() <= bs.staticsHi.y() && hi.z() <= bs.staticsHi.z();
+        if (bs.staticsVersion != staticVersion || !inside) {
+            const float room = 4;  // m the body may move before the static colliders are gathered again
+            bs.staticsLo = lo - btVector3(room, room, room);
+            bs.staticsHi = hi + btVector3(room, room, room);
+            bs.staticsVersion = staticVersion;
+            bs.staticsNear.clear();
+            struct Gather : btBroadphaseAabbCallback {
+                std::vector<const btCollisionObject*>* out;
+                bool process(const btBroadphaseProxy* proxy) override {
+                    if (proxy->m_collisionFilterGroup & kGroupStatic)
+                        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+                    return true;
+                }
+            } gather;
+            gather.out = &bs.staticsNear;
+            broadphase->aabbTest(bs.staticsLo, bs.staticsHi, gather);
+        }
+        for (const btCollisionObject* o : bs.staticsNear)
+            if (meets(o) && cb.filter.Object(o)) bs.wheelCandidates.push_back(o);
     }
     btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
     for (const btCollisionObject* o : bs.wheelCandidates) RayTestObject(o, rayFrom, rayTo, cb);

@@ -123,6 +123,60 @@ TEST_F(VehicleTest, CarDrivenAtAWallAt60MetresPerSecondStaysOnItsSide) {
     EXPECT_LT(Body(v)->position().y, 5) << "not launched into the sky";
 }
 
+// Wheels keep what lies near them between steps: ground placed, moved or removed under
+// them, or ground far away the car was moved to, is met at the next step all the same.
+TEST_F(VehicleTest, WheelsMeetGroundPlacedUnderThemAndGroundFarAway) {
+    auto* v = Car({500, 0.6f, 100});
+    GameObject* terrain = e.Find("Terrain");
+    auto slab = [&](const std::string& name, Vector3 at) {
+        GameObject* g = e.CreateObject(name);
+        g->transform.SetPosition(at);
+        g->AddComponent<BoxCollider>()->size = {8, 0.3f, 8};
+        return g;
+    };
+    auto ground = [&]() -> GameObject* {
+        GameObject* under = nullptr;
+        for (WheelCollider* w : v->GetComponentsInChildren<WheelCollider>()) {
+            WheelHit hit;
+            if (!w->GetGroundHit(hit) || !hit.collider) return nullptr;
+            if (under && hit.collider->gameObject() != under) return nullptr;  // all four on one ground
+            under = hit.collider->gameObject();
+        }
+        return under;
+    };
+    Steps(50);
+    ASSERT_EQ(ground(), terrain);
+    GameObject* near = slab("Near", {500, 0.05f, 100});  // top 20 cm above the terrain
+    Steps(1);
+    EXPECT_EQ(ground(), near) << "a collider added under the wheels";
+    near->transform.SetPosition({560, 0.05f, 100});
+    Steps(1);
+    EXPECT_EQ(ground(), terrain) << "the collider moved away";
+    near->transform.SetPosition({500, 0.05f, 100});
+    Steps(1);
+    EXPECT_EQ(ground(), near) << "and back";
+    // Where the car has to drop onto the ground first, it gets a second to land.
+    auto landsOn = [&](GameObject* g) {
+        for (int i = 0; i < 50; ++i, Steps(1))
+            if (ground() == g) return true;
+        return false;
+    };
+    const Collider* gone = near->GetComponent<BoxCollider>();
+    e.Destroy(near);
+    Steps(1);
+    for (WheelCollider* w : v->GetComponentsInChildren<WheelCollider>()) {
+        WheelHit hit;
+        w->GetGroundHit(hit);
+        EXPECT_NE(hit.collider, gone) << "a contact names a destroyed collider";
+    }
+    EXPECT_TRUE(landsOn(terrain)) << "the collider destroyed";
+
+    GameObject* far = slab("Far", {300, 0.05f, 300});
+    Steps(1);
+    Body(v)->transform()->SetPosition({300, 0.8f, 300});
+    EXPECT_TRUE(landsOn(far)) << "ground where the car was moved to";
+}
+
 TEST_F(VehicleTest, UpsideDownCarStaysUpsideDown) {
     auto* v = Car({500, 3, 100});
     Body(v)->transform()->SetRotation(Quaternion::Euler(0, 0, 180));
