@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,11 +143,20 @@ void BM_WindowedRaceFrames(benchmark::State& state) {
     static LiveRace race(false);
     if (!race.engine->GetSubsystem<engine::Window>()) return state.SkipWithError("no window: run under xvfb-run -a");
     std::vector<double> ms;
+    // The process's CPU time, the rasteriser's threads included: the work of a frame, which
+    // other loads on the machine disturb less than the wall time.
+    auto cpuMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    };
+    double cpu0 = cpuMs();
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         race.engine->StepFrames(1, kFrame);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    state.counters["cpuMsPerFrame"] = (cpuMs() - cpu0) / static_cast<double>(ms.size());
     std::sort(ms.begin(), ms.end());
     state.counters["medianMs"] = ms[ms.size() / 2];
     state.counters["onePercentLowMs"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];

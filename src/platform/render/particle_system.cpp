@@ -1,5 +1,6 @@
 #include "platform/render/particle_system.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -20,6 +21,12 @@ float RandSigned(uint32_t& s) { return Rand01(s) * 2 - 1; }
 uint32_t g_seed = 0x9E3779B9u;
 thread_local uint32_t t_rng = 0x12345678u;
 }  // namespace
+
+float ParticleScreenFade(float screenSize, float maxScreenSize) {
+    if (maxScreenSize <= 0) return 1;
+    float t = std::clamp((screenSize - 0.5f * maxScreenSize) / (0.5f * maxScreenSize), 0.0f, 1.0f);
+    return 1 - t * t * (3 - 2 * t);
+}
 
 void ParticleSystem::Awake() {
     t_rng ^= (g_seed += 0x6D2B79F5u);

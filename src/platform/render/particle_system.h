@@ -23,6 +23,11 @@ struct Particle {
     Color color;
 };
 
+// Opacity factor of a particle that fills `screenSize` of the view's height, for a limit
+// of `maxScreenSize` (see ParticleSystem::maxScreenSize): 1 up to half the limit, easing to
+// 0 at the limit.
+float ParticleScreenFade(float screenSize, float maxScreenSize);
+
 class ParticleSystem : public Behaviour<ParticleSystem, Renderable> {
 public:
     // ---- Settings
@@ -45,6 +50,10 @@ public:
     float coneAngle = 25;       // degrees of spread about the object's up (+Y) axis
     float shapeRadius = 0.1f;   // m, emission disc radius
     int maxParticles = 200;
+    // Fraction of the view's height one particle may fill: from half of it the particle fades
+    // out, beyond it it is not drawn. A puff passing the camera would otherwise veil the whole
+    // screen, and every veil costs a full-screen blend. 0: no limit.
+    float maxScreenSize = 0.6f;
     ParticleSpace simulationSpace = ParticleSpace::World;
     std::shared_ptr<Material> material;  // null: default soft white particle
 

@@ -604,7 +604,11 @@ void Renderer::Impl::DrawTerrain(const TerrainRenderer& tr, const Matrix4x4& vp,
 void Renderer::Impl::DrawParticles(const std::vector<ParticleSystem*>& systems, const Camera& cam, const Matrix4x4& vp) {
     if (systems.empty()) return;
     Quaternion q = cam.transform()->rotation();
-    Vector3 right = q * Vector3::right(), up = q * Vector3::up();
+    Vector3 right = q * Vector3::right(), up = q * Vector3::up(), forward = q * Vector3::forward();
+    Vector3 camPos = cam.transform()->position();
+    // A particle's share of the view's height is its size over this times its depth.
+    float viewHeight = cam.orthographic ? 2 * std::max(0.001f, cam.orthographicSize)
+                                        : 2 * std::tan(cam.fieldOfView * kDeg2Rad * 0.5f);
     // One batch per material, so ten cars' dust costs one draw call.
     std::map<const Material*, std::vector<ParticleSystem*>> byMat;
     for (auto* ps : systems) byMat[ps->material ? ps->material.get() : particleMat.get()].push_back(ps);
@@ -626,6 +630,12 @@ void Renderer::Impl::DrawParticles(const std::vector<ParticleSystem*>& systems, 
                 // Fade in over the first tenth of life so puffs do not pop.
                 c.a *= std::min(1.0f, t * 10.0f);
                 Vector3 pos = ps->simulationSpace == ParticleSpace::Local ? toWorld.MultiplyPoint(p.position) : p.position;
+                if (ps->maxScreenSize > 0) {
+                    float depth = cam.orthographic ? 1.0f : Vector3::Dot(pos - camPos, forward);
+                    float share = depth > 0.001f ? 2 * size / (depth * viewHeight) : 1e9f;
+                    c.a *= ParticleScreenFade(share, ps->maxScreenSize);
+                }
+                if (c.a * 255 < 0.5f) continue;  // would not change a pixel
                 float cr = std::cos(p.rotation * kDeg2Rad), sr = std::sin(p.rotation * kDeg2Rad);
                 Vector3 r = (right * cr + up * sr) * size, u = (up * cr - right * sr) * size;
                 Vector3 corners[4] = {pos - r - u, pos - r + u, pos + r + u, pos + r - u};
@@ -637,6 +647,7 @@ void Renderer::Impl::DrawParticles(const std::vector<ParticleSystem*>& systems, 
             }
         }
         if (!quads) continue;
+        stats->particles += static_cast<int>(quads);
         Material m = *mat;
         if (!m.blended()) m.shader = Shader::Particle;
         UseMaterial(m);

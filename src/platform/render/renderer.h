@@ -20,6 +20,7 @@ struct RenderStats {
     int drawCalls = 0;
     long triangles = 0;
     int cameras = 0;
+    int particles = 0;  // drawn; the faded-out ones are left out
 };
 
 // A 2D quad in window pixels (origin bottom-left), corners counter-clockwise from lower-left.

@@ -63,6 +63,22 @@ TEST(RenderHeadless, SceneRunsWithoutAnyGlCall) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST(RenderParticles, FadeByScreenShare) {
+    struct Case {
+        float share, limit, fade;
+    } cases[] = {
+        {0.1f, 0.6f, 1},     // small on screen: untouched
+        {0.3f, 0.6f, 1},     // half the limit: fading starts
+        {0.45f, 0.6f, 0.5f},  // halfway through the fade
+        {0.6f, 0.6f, 0},     // at the limit: gone
+        {5.0f, 0.6f, 0},     // wrapped round the camera
+        {5.0f, 0.0f, 1},     // no limit
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ParticleScreenFade(c.share, c.limit), c.fade, 1e-4f) << c.share << " of " << c.limit;
+    for (float s = 0.3f; s < 0.6f; s += 0.05f) EXPECT_GE(ParticleScreenFade(s, 0.6f), ParticleScreenFade(s + 0.05f, 0.6f));
+}
+
 TEST(RenderCamera, ProjectsLeftHandedWithoutMirroring) {
     TestWorld w;
     auto* o = w.engine().CreateObject("Cam");
@@ -260,6 +276,50 @@ TEST(RenderWindow, SampleSceneScreenshotHasAPicture) {
     auto* r = e.GetSubsystem<Renderer>();
     EXPECT_GT(r->stats().drawCalls, 5);
     EXPECT_EQ(r->stats().cameras, 2);
+}
+
+// A puff right in front of the lens would veil the whole picture: it is left out, while the
+// same puff further off is drawn, and behind the camera nothing is.
+TEST(RenderWindow, ParticlesFillingTheViewAreLeftOut) {
+    if (!Display::Shared().ok()) GTEST_SKIP() << "no X display and no Xvfb";
+    WindowedWorld ww(320, 240);
+    Engine& e = *ww.engine;
+    auto* cam = e.CreateObject("Cam")->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::SolidColor;
+    cam->backgroundColor = Color::black();
+    auto puff = [&](Vector3 at) {
+        auto* ps = e.CreateObject("Puff")->AddComponent<ParticleSystem>();
+        ps->transform()->SetPosition(at);
+        ps->playOnAwake = false;
+        ps->rateOverTime = 0;
+        ps->startLifetime = 2;
+        ps->startLifetimeRandom = 0;
+        ps->startSize = 4;  // m
+        ps->startSizeRandom = 0;
+        ps->endSizeFactor = 1;
+        ps->startSpeed = ps->startSpeedRandom = 0;
+        ps->shapeRadius = 0;
+        ps->endAlpha = 1;
+        return ps;
+    };
+    ParticleSystem* near = puff({0, 0, 1.5f});
+    ParticleSystem* far = puff({8, 0, 40});  // right of the centre
+    ParticleSystem* behind = puff({0, 0, -5});
+    e.Step(1.0f / 30);
+    for (auto* ps : {near, far, behind}) ps->Emit(1);
+    e.StepFrames(10, 1.0f / 30);  // past the fade-in
+    auto* r = e.GetSubsystem<Renderer>();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->stats().particles, 1);
+    Image img = ww.Shot("clear.png");
+    ASSERT_EQ(img.w, 320);
+    EXPECT_LT(img.at(160, 120)[0], 10);
+    EXPECT_GT(img.at(203, 120)[0], 100);  // the far puff
+    // Without the limit, the near puff veils the picture.
+    near->maxScreenSize = 0;
+    img = ww.Shot("veil.png");
+    EXPECT_GT(img.at(160, 120)[0], 100);
+    EXPECT_EQ(r->stats().particles, 2);
 }
 
 }  // namespace
