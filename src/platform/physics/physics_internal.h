@@ -59,6 +59,15 @@ struct ColliderState : PhysObject {
     Transform* lastParent = nullptr;
 };
 
+// The static colliders (triggers aside) whose broadphase boxes meet a box around a moving
+// body, gathered with room to spare and kept while the body's box stays inside that room and
+// no static collider was added, placed or removed.
+struct NearStatics {
+    std::vector<const btCollisionObject*> objects;
+    btVector3 lo, hi;      // m, the box they were gathered for, room included
+    uint64_t version = 0;  // Impl::staticVersion they were gathered at; 0: never
+};
+
 struct BodyState : PhysObject {
     RigidBody* rb = nullptr;
     std::unique_ptr<btRigidBody> body;
@@ -77,14 +86,11 @@ struct BodyState : PhysObject {
     Vector3 lastVelocity, lastAngularVelocity;
     Vector3 preStepVelocity, preStepAngular;
     std::vector<WheelCollider*> wheels;
-    // Objects near the body that its wheel rays may hit, gathered once per step: other
-    // bodies from the broadphase each step, static colliders from a wider gathering that is
-    // kept while the body stays inside it and no static collider was placed anew.
+    // Objects near the body that its wheel rays may hit, gathered once per step.
     std::vector<const btCollisionObject*> wheelCandidates;
     long candidateStep = -1;
-    std::vector<const btCollisionObject*> staticsNear;
-    btVector3 staticsLo, staticsHi;
-    uint64_t staticsVersion = 0;  // Impl::staticVersion they were gathered at; 0: never
+    NearStatics wheelStatics;   // for the wheel rays
+    NearStatics feelerStatics;  // for ray regions that leave this body out
 
     btTransform ObjectToWorld() const;  // the object's frame from the Bullet body
 };
@@ -165,10 +171,21 @@ struct PhysicsWorld::Impl {
                        btCollisionWorld::RayResultCallback& cb) const;
     // The whole world along a ray, like Bullet's world ray test, object by object through RayTestObject.
     void RayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb) const;
+    // The static colliders near a box (lo, hi): `near`, refreshed when needed.
+    const std::vector<const btCollisionObject*>& StaticsNear(NearStatics& near, const btVector3& lo, const btVector3& hi);
+    // The other bodies whose broadphase boxes meet `box`, in body order.
+    template <class Keep>
+    void BodiesMeeting(const BodyState* self, const btDbvtVolume& box, Keep&& keep) const;
     ColliderState* ColliderOfHit(const btCollisionObject* o, int shapePart, int triangleIndex) const;
     void FillHit(RaycastHit& hit, const btCollisionObject* o, int shapePart, int triangleIndex,
                  const btVector3& point, const btVector3& normal, float distance) const;
 };
+
+// Whether an object's box in the broadphase meets `box`, as the broadphase's box query decides.
+inline bool MeetsInBroadphase(const btCollisionObject* o, const btDbvtVolume& box) {
+    const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
+    return proxy && proxy->leaf && Intersect(proxy->leaf->volume, box);
+}
 
 // Collision groups for Bullet's broadphase; the layer rules are applied by the dispatcher.
 enum : int {
@@ -178,5 +195,16 @@ enum : int {
     kGroupTrigger = 1 << 3,
     kGroupQuery = 1 << 4,
 };
+
+template <class Keep>
+void PhysicsWorld::Impl::BodiesMeeting(const BodyState* self, const btDbvtVolume& box, Keep&& keep) const {
+    for (const auto& other : bodies) {
+        const btCollisionObject* o = other->body.get();
+        if (other.get() == self || !o || !other->inWorld) continue;
+        const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (proxy && (proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupKinematic)) && MeetsInBroadphase(o, box))
+            keep(o);
+    }
+}
 
 }  // namespace engine

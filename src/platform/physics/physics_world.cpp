@@ -1034,6 +1034,29 @@ void PhysicsWorld::Impl::FillHit(RaycastHit& hit, const btCollisionObject* o, in
     }
 }
 
+const std::vector<const btCollisionObject*>& PhysicsWorld::Impl::StaticsNear(NearStatics& near, const btVector3& lo,
+                                                                           const btVector3& hi) {
+    const bool inside = lo.x() >= near.lo.x() && lo.y() >= near.lo.y() && lo.z() >= near.lo.z() &&
+                        hi.x() <= near.hi.x() && hi.y() <= near.hi.y() && hi.z() <= near.hi.z();
+    if (near.version == staticVersion && inside) return near.objects;
+    const btScalar room = 4;  // m a body may move before its static colliders are gathered again
+    near.lo = lo - btVector3(room, room, room);
+    near.hi = hi + btVector3(room, room, room);
+    near.version = staticVersion;
+    near.objects.clear();
+    struct Gather : btBroadphaseAabbCallback {
+        std::vector<const btCollisionObject*>* out;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (proxy->m_collisionFilterGroup & kGroupStatic)
+                out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } gather;
+    gather.out = &near.objects;
+    broadphase->aabbTest(near.lo, near.hi, gather);
+    return near.objects;
+}
+
 bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, const btVector3& to, RaycastHit& hit) {
     auto& bs = const_cast<BodyState&>(*self);
     ClosestRay cb;
@@ -1052,39 +1075,12 @@ bool PhysicsWorld::Impl::WheelRay(const BodyState* self, const btVector3& from, 
         lo -= pad;
         hi += pad;
         // What the broadphase's box query would answer: objects whose broadphase box meets ours.
-        const btDbvtVolume bounds = btDbvtVolume::FromMM(lo, hi);
-        auto meets = [&](const btCollisionObject* o) {
-            const auto* proxy = static_cast<const btDbvtProxy*>(o->getBroadphaseHandle());
-            return proxy && proxy->leaf && Intersect(proxy->leaf->volume, bounds);
-        };
-        for (auto& other : bodies) {
-            const btCollisionObject* o = other->body.get();
-            const btBroadphaseProxy* proxy = o && other->inWorld ? o->getBroadphaseHandle() : nullptr;
-            if (proxy && (proxy->m_collisionFilterGroup & (kGroupDynamic | kGroupKinematic)) && meets(o) &&
-                cb.filter.Object(o))
-                bs.wheelCandidates.push_back(o);
-        }
-        const bool inside = lo.x() >= bs.staticsLo.x() && lo.y() >= bs.staticsLo.y() && lo.z() >= bs.staticsLo.z() &&
-                            hi.x() <= bs.staticsHi.x() && hi.y() <= bs.staticsHi.y() && hi.z() <= bs.staticsHi.z();
-        if (bs.staticsVersion != staticVersion || !inside) {
-            const float room = 4;  // m the body may move before the static colliders are gathered again
-            bs.staticsLo = lo - btVector3(room, room, room);
-            bs.staticsHi = hi + btVector3(room, room, room);
-            bs.staticsVersion = staticVersion;
-            bs.staticsNear.clear();
-            struct Gather : btBroadphaseAabbCallback {
-                std::vector<const btCollisionObject*>* out;
-                bool process(const btBroadphaseProxy* proxy) override {
-                    if (proxy->m_collisionFilterGroup & kGroupStatic)
-                        out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-                    return true;
-                }
-            } gather;
-            gather.out = &bs.staticsNear;
-            broadphase->aabbTest(bs.staticsLo, bs.staticsHi, gather);
-        }
-        for (const btCollisionObject* o : bs.staticsNear)
-            if (meets(o) && cb.filter.Object(o)) bs.wheelCandidates.push_back(o);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        BodiesMeeting(&bs, box, [&](const btCollisionObject* o) {
+            if (cb.filter.Object(o)) bs.wheelCandidates.push_back(o);
+        });
+        for (const btCollisionObject* o : StaticsNear(bs.wheelStatics, lo, hi))
+            if (MeetsInBroadphase(o, box) && cb.filter.Object(o)) bs.wheelCandidates.push_back(o);
     }
     btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
     for (const btCollisionObject* o : bs.wheelCandidates) RayTestObject(o, rayFrom, rayTo, cb);
@@ -1160,6 +1156,17 @@ PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radi
     gather.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
     gather.except = except ? except->state() : nullptr;
     gather.out = &r.objects;
+    if (BodyState* self = except ? except->state() : nullptr; self && triggers == QueryTriggers::Ignore) {
+        // A driver's region moves with its car: the bodies now, the static colliders kept.
+        const btVector3 lo = ToBt(r.lo), hi = ToBt(r.hi);
+        const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+        m.BodiesMeeting(self, box, [&](const btCollisionObject* o) {
+            if (gather.filter.Object(o)) r.objects.push_back(o);
+        });
+        for (const btCollisionObject* o : m.StaticsNear(self->feelerStatics, lo, hi))
+            if (MeetsInBroadphase(o, box) && gather.filter.Object(o)) r.objects.push_back(o);
+        return r;
+    }
     m.broadphase->aabbTest(ToBt(r.lo), ToBt(r.hi), gather);
     return r;
 }

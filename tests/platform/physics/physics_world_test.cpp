@@ -261,6 +261,48 @@ TEST_F(PhysicsTest, DestroyingAndDisablingRemovesBodiesAndColliders) {
     EXPECT_FALSE(Physics::Raycast({0, 10, 0}, Vector3::down(), 20, hit));
 }
 
+// A region that leaves its caster's body out still sees everything else as it is at the
+// step it was gathered: static colliders added or moved, other bodies, and the ground
+// around the caster wherever it has gone.
+TEST_F(PhysicsTest, RayRegionWithoutItsCasterSeesMovedCollidersAndOtherBodies) {
+    GameObject* self = Box("self", {0, 1, 0}, {1, 1, 1});
+    auto* rb = self->AddComponent<RigidBody>();
+    rb->isKinematic = true;
+    GameObject* wall = Box("wall", {3, 1, 0}, {1, 4, 4});
+    GameObject* far = Box("far", {40, 1, 3}, {4, 4, 1});
+    Steps(1);
+    auto nearest = [&](Vector3 dir) -> RaycastHit {
+        const Vector3 from = rb->transform()->position();
+        auto region = Physics::GatherRayRegion(from, 10, Physics::DefaultRaycastLayers, QueryTriggers::Ignore, rb);
+        auto hits = Physics::RaycastAll(region, from, dir, 8);
+        return hits.empty() ? RaycastHit{} : hits.front();
+    };
+    RaycastHit h = nearest(Vector3::right());
+    EXPECT_EQ(h.gameObject(), wall) << "the caster's own box is left out";
+    EXPECT_NEAR(h.distance, 2.5f, 1e-3f);
+
+    GameObject* added = Box("added", {0, 1, 3}, {4, 4, 1});
+    Steps(1);
+    EXPECT_EQ(nearest(Vector3::forward()).gameObject(), added) << "a static collider added";
+
+    wall->transform.SetPosition({5, 1, 0});
+    Steps(1);
+    EXPECT_NEAR(nearest(Vector3::right()).distance, 4.5f, 1e-3f) << "a moved static collider";
+
+    GameObject* other = Box("other", {-3, 1, 0}, {1, 1, 1});
+    other->AddComponent<RigidBody>()->isKinematic = true;
+    Steps(1);
+    EXPECT_EQ(nearest(Vector3::left()).gameObject(), other) << "another body";
+    other->GetComponent<RigidBody>()->MovePosition({-6, 1, 0});
+    Steps(1);
+    EXPECT_NEAR(nearest(Vector3::left()).distance, 5.5f, 1e-3f) << "another body, moved";
+
+    rb->MovePosition({40, 1, 0});
+    Steps(1);
+    EXPECT_EQ(nearest(Vector3::forward()).gameObject(), far) << "around the caster's new place";
+    EXPECT_EQ(nearest(Vector3::right()).gameObject(), nullptr);
+}
+
 // Terrain alpha-map lookups: integer part of offset / size × map size, clamped at the edges.
 TEST(TerrainData, AlphamapLookupsAndDominantLayer) {
     TerrainData d;
