@@ -42,6 +42,13 @@ struct ColliderState : PhysObject {
     TerrainCollider* terrain = nullptr;  // set when the collider is a terrain
     int childIndex = -1;
     bool shapeDirty = true;
+    // Local placement last applied, to notice moves of a static collider (read every step,
+    // so kept together near the top).
+    Transform* transform = nullptr;  // the collider's own
+    Vector3 lastLocalPos;
+    Quaternion lastLocalRot;
+    Vector3 lastLocalScale;
+    Transform* lastParent = nullptr;
     std::unique_ptr<btCollisionShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> parts;  // shapes the main one refers to
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
@@ -52,11 +59,6 @@ struct ColliderState : PhysObject {
     HeightGrid grid;             // the terrain's triangles for our own ray queries
     int terrainVersion = -1;
     std::unique_ptr<btCollisionObject> object;  // static collider or trigger
-    // Local placement last applied, to notice moves of a static collider.
-    Vector3 lastLocalPos;
-    Quaternion lastLocalRot;
-    Vector3 lastLocalScale;
-    Transform* lastParent = nullptr;
 };
 
 // The static colliders (triggers aside) whose broadphase boxes meet a box around a moving

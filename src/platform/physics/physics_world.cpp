@@ -137,6 +137,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     cs->collider = c;
     cs->isTrigger = c->isTrigger;
     cs->terrain = dynamic_cast<TerrainCollider*>(c);
+    cs->transform = c->transform();
     c->state_ = cs.get();
     colliders.push_back(std::move(cs));
     structureDirty = true;
@@ -537,7 +538,7 @@ void PhysicsWorld::Impl::SyncIn(float dt) {
             continue;
         }
         if (!cs.object || cs.body) continue;
-        Transform* tr = cs.collider->transform();
+        Transform* tr = cs.transform;
         if (tr->localPosition != cs.lastLocalPos || tr->localRotation != cs.lastLocalRot ||
             tr->localScale != cs.lastLocalScale || tr->parent() != cs.lastParent) {
             if (tr->localScale != cs.lastLocalScale) {
