@@ -60,9 +60,9 @@ bool OpponentControl::CountingHit(const engine::RaycastHit& hit) const {
 }
 
 // The nearest hit along the ray that is neither this car itself nor the ground.
-bool OpponentControl::Cast(const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin, engine::Vector3 dir,
-                           float range, engine::RaycastHit& out) const {
-    for (const engine::RaycastHit& h : engine::Physics::RaycastAll(region, origin, dir, range)) {
+bool OpponentControl::Cast(engine::PhysicsWorld& physics, const engine::PhysicsWorld::RayRegion& region,
+                           engine::Vector3 origin, engine::Vector3 dir, float range, engine::RaycastHit& out) const {
+    for (const engine::RaycastHit& h : physics.RaycastAll(region, origin, dir, range)) {
         if (!h.collider) continue;
         if (rb_ && h.collider->attachedRigidbody() == rb_) continue;
         if (h.collider->gameObject() && h.collider->gameObject()->transform.IsChildOf(*transform())) continue;
@@ -87,10 +87,11 @@ void OpponentControl::Sensors() {
     // car's own body, which Cast would pass over anyway.
     const float reach = std::max({forward_rayDistance, wideAngle_rayDistance, shortAngle_rayDistance,
                                   sideways_rayDistance}) + 0.5f;
-    const auto region = engine::Physics::GatherRayRegion(origin, reach, engine::Physics::DefaultRaycastLayers,
-                                                         engine::QueryTriggers::Ignore, rb_);
+    engine::PhysicsWorld& physics = *engine::EnsurePhysics(engine());
+    const auto region =
+        physics.GatherRayRegion(origin, reach, engine::Physics::DefaultRaycastLayers, engine::QueryTriggers::Ignore, rb_);
 
-    if (Cast(region, origin, fwd, forward_rayDistance, hit)) {
+    if (Cast(physics, region, origin, fwd, forward_rayDistance, hit)) {
         if (CountingHit(hit)) shouldBrake = true;
     } else {
         shouldBrake = false;
@@ -113,7 +114,7 @@ void OpponentControl::Sensors() {
         {-90, sideways_rayDistance, +S, sideways_rayDistance},
     };
     for (const Feeler& f : feelers)
-        if (Cast(region, origin, dirAt(f.angle), f.range, hit) && CountingHit(hit))
+        if (Cast(physics, region, origin, dirAt(f.angle), f.range, hit) && CountingHit(hit))
             avoidanceSteer = racers::FeelerLerp(avoidanceSteer, f.toward, hit.distance, f.scale);
 }
 

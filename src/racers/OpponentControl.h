@@ -87,8 +87,8 @@ public:
 
 private:
     bool CountingHit(const engine::RaycastHit& hit) const;
-    bool Cast(const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin, engine::Vector3 dir, float range,
-              engine::RaycastHit& hit) const;
+    bool Cast(engine::PhysicsWorld& physics, const engine::PhysicsWorld::RayRegion& region, engine::Vector3 origin,
+              engine::Vector3 dir, float range, engine::RaycastHit& hit) const;
     void FeedBikeInput(float motor, float brake, float steer);
     int nitroBurns_ = 0;  // UseNitro routines burning right now
     Statistics* stats_ = nullptr;

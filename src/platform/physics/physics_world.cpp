@@ -75,7 +75,10 @@ PhysicsWorld::Impl::~Impl() {
         if (c->object) dyn->removeCollisionObject(c->object.get());
         c->collider->state_ = nullptr;
     }
-    for (auto* w : wheels) w->registered_ = false;
+    for (auto* w : wheels) {
+        w->registered_ = false;
+        w->world_ = nullptr;
+    }
     for (auto* v : vehicles) v->registered_ = false;
 }
 

@@ -28,13 +28,15 @@ float WheelCollider::rpm() const { return omega_ * 60.0f / (2 * kPi); }
 RigidBody* WheelCollider::attachedRigidbody() const { return body_; }
 
 void WheelCollider::OnEnable() {
-    EnsurePhysics(engine())->impl().AddWheel(this);
+    world_ = EnsurePhysics(engine());
+    world_->impl().AddWheel(this);
     registered_ = true;
 }
 
 void WheelCollider::OnDisable() {
     if (auto* w = engine().GetSubsystem<PhysicsWorld>()) w->impl().RemoveWheel(this);
     registered_ = false;
+    world_ = nullptr;
     Reset();
 }
 
@@ -47,13 +49,13 @@ void WheelCollider::Reset() {
 }
 
 void WheelCollider::Simulate(float dt) {
-    if (!body_ || !body_->state() || !body_->state()->body) {
+    if (!world_ || !body_ || !body_->state() || !body_->state()->body) {
         grounded_ = false;
         return;
     }
     BodyState& bs = *body_->state();
     btRigidBody* b = bs.body.get();
-    PhysicsWorld::Impl& world = EnsurePhysics(engine())->impl();
+    PhysicsWorld::Impl& world = world_->impl();
 
     btTransform obj = bs.ObjectToWorld();
     Quaternion bodyRot = FromBt(obj.getRotation());

@@ -90,6 +90,7 @@ private:
     float compression_ = 0;  // m
     float lastCompression_ = -1;
     bool registered_ = false;
+    PhysicsWorld* world_ = nullptr;  // the world it is registered with
     RigidBody* body_ = nullptr;  // resolved by the world when its bodies change
     int wheelsOnBody_ = 4;
     Vector3 mountLocal_;         // mount in the body object's frame
