@@ -90,7 +90,7 @@ bool Wheels::CastGroundRay(engine::RaycastHit& out) const {
 // The ground under the tyre. The wheel collider met it this physics step along the
 // suspension; that contact names the same collider the straight-down ray would find, so
 // the ray is cast only while the wheel is in the air (or its ground is hidden from rays).
-bool Wheels::FindGround(engine::RaycastHit& out) const {
+bool Wheels::FindGround(engine::RaycastHit& out, Vector3 wheel) const {
     engine::WheelHit contact;
     if (_wc && _wc->GetGroundHit(contact) && contact.collider && contact.collider->gameObject() &&
         (engine::Physics::DefaultRaycastLayers >> (contact.collider->gameObject()->layer & 31) & 1u)) {
@@ -99,17 +99,18 @@ bool Wheels::FindGround(engine::RaycastHit& out) const {
         out.rigidbody = contact.collider->attachedRigidbody();
         out.point = contact.point;
         out.normal = contact.normal;
-        out.distance = WheelPosition().y + 0.1f - contact.point.y;
+        out.distance = wheel.y + 0.1f - contact.point.y;
         return true;
     }
     return CastGroundRay(out);
 }
 
 void Wheels::SurfaceDetection() {
-    if (FindGround(hit) && hit.collider) {
+    const Vector3 wheel = WheelPosition();
+    if (FindGround(hit, wheel) && hit.collider) {
         engine::GameObject* ground = hit.collider->gameObject();
         if (dynamic_cast<engine::TerrainCollider*>(hit.collider)) {
-            const int32_t layer = GetTerrainTexture(WheelPosition());
+            const int32_t layer = GetTerrainTexture(wheel);
             if (layer >= 0 && layer < static_cast<int32_t>(splatPrototypes.size()))
                 currentTexture = splatPrototypes[static_cast<size_t>(layer)].texture;
         } else if (auto* renderer = ground ? ground->GetComponent<engine::MeshRenderer>() : nullptr) {

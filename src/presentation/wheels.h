@@ -87,7 +87,7 @@ private:
     void Initialize();
     void GetTerrainInfo();
     bool CastGroundRay(engine::RaycastHit& out) const;
-    bool FindGround(engine::RaycastHit& out) const;
+    bool FindGround(engine::RaycastHit& out, engine::Vector3 wheel) const;
     bool AlphamapSampleUnder(engine::Vector3 worldPos, int& column, int& row);
     engine::Vector3 WheelPosition() const;
     bool Skids(float sideLimit, float forwardLimit);
