@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/core/random.h"
 #include "platform/physics/collider.h"
@@ -82,21 +83,6 @@ void OpponentControl::Sensors() {
     avoidanceSteer = 0;
 
     auto dirAt = [&](float angle) { return engine::Quaternion::AngleAxis(angle, up) * fwd; };
-    engine::RaycastHit hit;
-    // All nine feelers start at one point: what is near it is gathered once, less the
-    // car's own body, which Cast would pass over anyway.
-    const float reach = std::max({forward_rayDistance, wideAngle_rayDistance, shortAngle_rayDistance,
-                                  sideways_rayDistance}) + 0.5f;
-    engine::PhysicsWorld& physics = *engine::EnsurePhysics(engine());
-    const auto region =
-        physics.GatherRayRegion(origin, reach, engine::Physics::DefaultRaycastLayers, engine::QueryTriggers::Ignore, rb_);
-
-    if (Cast(physics, region, origin, fwd, forward_rayDistance, hit)) {
-        if (CountingHit(hit)) shouldBrake = true;
-    } else {
-        shouldBrake = false;
-    }
-
     struct Feeler {
         float angle;
         float range;
@@ -113,9 +99,31 @@ void OpponentControl::Sensors() {
         {+90, sideways_rayDistance, -S, sideways_rayDistance},
         {-90, sideways_rayDistance, +S, sideways_rayDistance},
     };
-    for (const Feeler& f : feelers)
-        if (Cast(physics, region, origin, dirAt(f.angle), f.range, hit) && CountingHit(hit))
-            avoidanceSteer = racers::FeelerLerp(avoidanceSteer, f.toward, hit.distance, f.scale);
+    engine::Vector3 dirs[std::size(feelers)];
+    // All nine feelers start at one point: what lies within their reach is gathered once,
+    // less the car's own body, which Cast would pass over anyway.
+    engine::Vector3 lo = origin, hi = origin;
+    auto cover = [&](engine::Vector3 dir, float range) {
+        const engine::Vector3 end = origin + dir * range;
+        lo = engine::Vector3::Min(lo, end);
+        hi = engine::Vector3::Max(hi, end);
+    };
+    cover(fwd, forward_rayDistance);
+    for (size_t i = 0; i < std::size(feelers); ++i) cover(dirs[i] = dirAt(feelers[i].angle), feelers[i].range);
+    const engine::Vector3 pad{0.5f, 0.5f, 0.5f};
+    engine::PhysicsWorld& physics = *engine::EnsurePhysics(engine());
+    const auto region = physics.GatherRayRegion(lo - pad, hi + pad, engine::Physics::DefaultRaycastLayers,
+                                                engine::QueryTriggers::Ignore, rb_);
+
+    engine::RaycastHit hit;
+    if (Cast(physics, region, origin, fwd, forward_rayDistance, hit)) {
+        if (CountingHit(hit)) shouldBrake = true;
+    } else {
+        shouldBrake = false;
+    }
+    for (size_t i = 0; i < std::size(feelers); ++i)
+        if (Cast(physics, region, origin, dirs[i], feelers[i].range, hit) && CountingHit(hit))
+            avoidanceSteer = racers::FeelerLerp(avoidanceSteer, feelers[i].toward, hit.distance, feelers[i].scale);
 }
 
 // ---------------------------------------------------------------- stuck watchdog

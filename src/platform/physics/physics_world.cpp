@@ -1137,16 +1137,29 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
 
 PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radius, uint32_t layerMask,
                                                       QueryTriggers triggers, const RigidBody* except) {
+    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) {
+        // Nothing gathered: every ray falls back to the whole world.
+        RayRegion r;
+        r.layerMask = layerMask;
+        r.triggers = triggers;
+        r.step = steps_;
+        return r;
+    }
+    const Vector3 pad{radius, radius, radius};
+    return GatherRayRegion(center - pad, center + pad, layerMask, triggers, except);
+}
+
+PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 lo, Vector3 hi, uint32_t layerMask, QueryTriggers triggers,
+                                                      const RigidBody* except) {
     Impl& m = *impl_;
     m.ApplyStructure();
     RayRegion r;
     r.layerMask = layerMask;
     r.triggers = triggers;
     r.step = steps_;
-    if (!Finite(center) || !(radius > 0) || !std::isfinite(radius)) return r;
-    Vector3 pad{radius, radius, radius};
-    r.lo = center - pad;
-    r.hi = center + pad;
+    if (!Finite(lo) || !Finite(hi) || !(lo.x <= hi.x && lo.y <= hi.y && lo.z <= hi.z)) return r;
+    r.lo = lo;
+    r.hi = hi;
     struct Gather : btBroadphaseAabbCallback {
         RayFilter filter;
         const PhysObject* except = nullptr;

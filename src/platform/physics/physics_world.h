@@ -117,6 +117,9 @@ public:
     };
     RayRegion GatherRayRegion(Vector3 center, float radius, uint32_t layerMask, QueryTriggers triggers,
                               const RigidBody* except = nullptr);
+    // The same for rays that stay within the world box lo..hi (the bounds of a fan of rays).
+    RayRegion GatherRayRegion(Vector3 lo, Vector3 hi, uint32_t layerMask, QueryTriggers triggers,
+                              const RigidBody* except = nullptr);
     std::vector<RaycastHit> RaycastAll(const RayRegion& region, Vector3 origin, Vector3 direction, float maxDistance);
 
     // Number of physics steps run so far (for tests and benchmarks).

@@ -301,6 +301,16 @@ TEST_F(PhysicsTest, RayRegionWithoutItsCasterSeesMovedCollidersAndOtherBodies) {
     Steps(1);
     EXPECT_EQ(nearest(Vector3::forward()).gameObject(), far) << "around the caster's new place";
     EXPECT_EQ(nearest(Vector3::right()).gameObject(), nullptr);
+
+    // A box region covers only the rays inside it; one that leaves it asks the whole world.
+    PhysicsWorld& w = *EnsurePhysics(e);
+    const Vector3 from = rb->transform()->position();
+    auto box = w.GatherRayRegion(from - Vector3{1, 1, 1}, from + Vector3{1, 3, 1}, Physics::DefaultRaycastLayers,
+                                 QueryTriggers::Ignore, rb);
+    EXPECT_TRUE(w.RaycastAll(box, from, Vector3::forward(), 0.9f).empty());
+    auto leaving = w.RaycastAll(box, from, Vector3::forward(), 8);
+    ASSERT_EQ(leaving.size(), 1u);
+    EXPECT_EQ(leaving[0].gameObject(), far);
 }
 
 // Terrain alpha-map lookups: integer part of offset / size × map size, clamped at the edges.
