@@ -208,6 +208,9 @@ struct Cmd2D {
 
 struct Renderer::Impl {
     Program mesh, sky, ui;
+    Program meshFlat;  // the mesh program for materials without a texture
+    Program uiFlat;    // and the UI's, for quads without one
+    Matrix4x4 meshMVP, meshModel;  // of what is drawn next with UseMaterial
     Program terrain[kLayerSets];  // by layer set, linked when first drawn
     GLuint streamVao = 0, streamVbo = 0, streamIbo = 0;
     uint32_t streamIboQuads = 0;
@@ -359,11 +362,18 @@ void Renderer::Impl::SetLightUniforms(Program& p, Vector3 camPos) {
 }
 
 void Renderer::Impl::UseMaterial(const Material& mat) {
-    glUniform4f(mesh.loc("uColor"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
-    glUniform1f(mesh.loc("uLit"), mat.shader == Shader::Opaque || mat.shader == Shader::Transparent ? 1.0f : 0.0f);
-    glUniform4f(mesh.loc("uTexST"), mat.mainTextureScale.x, mat.mainTextureScale.y, mat.mainTextureOffset.x,
-                mat.mainTextureOffset.y);
-    BindTexture(mat.mainTexture, 0);
+    bool textured = mat.mainTexture && mat.mainTexture != Texture::White();
+    Program& p = textured ? mesh : meshFlat;
+    glUseProgram(p.id);
+    glUniformMatrix4fv(p.loc("uMVP"), 1, GL_FALSE, meshMVP.m);
+    glUniformMatrix4fv(p.loc("uModel"), 1, GL_FALSE, meshModel.m);
+    glUniform4f(p.loc("uColor"), mat.color.r, mat.color.g, mat.color.b, mat.color.a);
+    glUniform1f(p.loc("uLit"), mat.shader == Shader::Opaque || mat.shader == Shader::Transparent ? 1.0f : 0.0f);
+    if (textured) {
+        glUniform4f(p.loc("uTexST"), mat.mainTextureScale.x, mat.mainTextureScale.y, mat.mainTextureOffset.x,
+                    mat.mainTextureOffset.y);
+        BindTexture(mat.mainTexture, 0);
+    }
     if (mat.blended()) {
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
@@ -385,9 +395,8 @@ void Renderer::Impl::DrawMesh(Mesh& m, const std::vector<std::shared_ptr<Materia
                               const Matrix4x4& vp, Vector3 camPos) {
     if (m.vertices.empty() || m.indices.empty()) return;
     UploadMesh(m);
-    Matrix4x4 mvp = vp * model;
-    glUniformMatrix4fv(mesh.loc("uMVP"), 1, GL_FALSE, mvp.m);
-    glUniformMatrix4fv(mesh.loc("uModel"), 1, GL_FALSE, model.m);
+    meshMVP = vp * model;
+    meshModel = model;
     (void)camPos;
     glBindVertexArray(m.gpu.vao);
     static const Material fallback("Default");
@@ -612,10 +621,9 @@ void Renderer::Impl::DrawParticles(const std::vector<ParticleSystem*>& systems, 
     // One batch per material, so ten cars' dust costs one draw call.
     std::map<const Material*, std::vector<ParticleSystem*>> byMat;
     for (auto* ps : systems) byMat[ps->material ? ps->material.get() : particleMat.get()].push_back(ps);
-    glUseProgram(mesh.id);
     Matrix4x4 id;
-    glUniformMatrix4fv(mesh.loc("uMVP"), 1, GL_FALSE, vp.m);
-    glUniformMatrix4fv(mesh.loc("uModel"), 1, GL_FALSE, id.m);
+    meshMVP = vp;
+    meshModel = id;
     std::vector<Vertex> verts;
     for (auto& [mat, list] : byMat) {
         verts.clear();
@@ -701,6 +709,8 @@ void Renderer::Impl::DrawText(const TextMesh& t, const Matrix4x4& vp, Vector3 ca
 
 void Renderer::Impl::Flush2D() {
     if (cmds2D.empty()) return;
+    glUseProgram(uiFlat.id);
+    glUniform2f(uiFlat.loc("uScreen"), static_cast<float>(width), static_cast<float>(height));
     glUseProgram(ui.id);
     glUniform2f(ui.loc("uScreen"), static_cast<float>(width), static_cast<float>(height));
     glUniform1i(ui.loc("uTex"), 0);
@@ -730,7 +740,12 @@ void Renderer::Impl::Flush2D() {
         } else {
             glDisable(GL_SCISSOR_TEST);
         }
-        BindTexture(first.tex, 0);
+        if (first.tex == Texture::White()) {
+            glUseProgram(uiFlat.id);
+        } else {
+            glUseProgram(ui.id);
+            BindTexture(first.tex, 0);
+        }
         if (quads) StreamQuads(verts, quads);
         i = j;
     }
@@ -747,6 +762,8 @@ Renderer::Renderer(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {
     Impl& I = *impl_;
     I.stats = &stats_;
     I.mesh = Link(detail::kMeshVS, detail::kMeshFS);
+    I.meshFlat = Link(detail::kMeshVS, detail::kMeshFlatFS);
+    I.uiFlat = Link(detail::kUiVS, detail::kUiFlatFS);
     I.sky = Link(detail::kSkyVS, detail::kSkyFS);
     I.ui = Link(detail::kUiVS, detail::kUiFS);
     glGenVertexArrays(1, &I.streamVao);
@@ -781,6 +798,8 @@ Renderer::~Renderer() {
     // Objects queued by owners that died; the context lives until we release it.
     EmptyTrash();
     glDeleteProgram(I.mesh.id);
+    glDeleteProgram(I.meshFlat.id);
+    glDeleteProgram(I.uiFlat.id);
     for (auto& p : I.terrain)
         if (p.id) glDeleteProgram(p.id);
     glDeleteProgram(I.sky.id);
@@ -893,6 +912,8 @@ void Renderer::Render() {
                 terrains.push_back(tr);
             }
         }
+        glUseProgram(I.meshFlat.id);
+        I.SetLightUniforms(I.meshFlat, camPos);
         glUseProgram(I.mesh.id);
         glUniform1i(I.mesh.loc("uTex"), 0);
         I.SetLightUniforms(I.mesh, camPos);

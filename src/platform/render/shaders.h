@@ -54,6 +54,23 @@ void main() {
 }
 )";
 
+// The same for materials without a texture: a sample of the white texture is the dearest
+// part of the pixel on a software rasteriser.
+inline constexpr const char* kMeshFlatFS = R"(
+precision mediump float;
+in vec4 vColor;
+in vec3 vLight;
+in float vFog;
+uniform vec4 uColor;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = uColor * vColor;
+    c.rgb = mix(uFogColor, c.rgb * vLight, vFog);
+    fragColor = c;
+}
+)";
+
 // Terrain: up to four layers blended by the weights in the vertex colour, tiled in world metres.
 inline constexpr const char* kTerrainVS = R"(
 layout(location = 0) in vec3 aPos;
@@ -131,6 +148,14 @@ in vec4 vColor;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUV) * vColor; }
+)";
+
+// Untextured UI quads (panels, bars).
+inline constexpr const char* kUiFlatFS = R"(
+precision mediump float;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 }  // namespace engine::detail
