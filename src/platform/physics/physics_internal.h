@@ -131,7 +131,22 @@ struct PhysicsWorld::Impl {
     std::vector<VehiclePhysics*> vehicles;
     bool structureDirty = false;
     uint64_t nextId = 1;
-    uint64_t staticVersion = 1;  // bumped whenever a static collider is added, placed or removed
+    // Bumped whenever a static collider or terrain is added, placed, rebuilt or removed.
+    uint64_t staticVersion = 1;
+    // The static colliders and terrains each step checks for moves and changes, packed
+    // together with the placement they were given; rebuilt when staticVersion moves on.
+    struct Watched {
+        ColliderState* cs;
+        TerrainCollider* terrain;  // cs->terrain
+        bool placed;               // a static object of its own in the world: its moves count
+        Transform* transform;
+        Vector3 localPosition;
+        Quaternion localRotation;
+        Vector3 localScale;
+        Transform* parent;
+    };
+    std::vector<Watched> watched;
+    uint64_t watchedVersion = 0;
 
     uint32_t ignoreMatrix[32] = {};  // bit b of row a: layers a and b do not collide
     uint32_t ignoresBodies = 0;       // bit l: layer l ignores bodies

@@ -144,6 +144,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     c->state_ = cs.get();
     colliders.push_back(std::move(cs));
     structureDirty = true;
+    ++staticVersion;
 }
 
 void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
@@ -162,6 +163,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     c->state_ = nullptr;
     colliders.erase(std::find_if(colliders.begin(), colliders.end(), [&](auto& p) { return p.get() == cs; }));
     structureDirty = true;
+    ++staticVersion;
 }
 
 void PhysicsWorld::Impl::AddBody(RigidBody* rb) {
@@ -190,6 +192,7 @@ void PhysicsWorld::Impl::RemoveBody(RigidBody* rb) {
             c->shapeDirty = true;
         }
     DropPairsOf(bs);
+    ++staticVersion;  // its triggers are left on their own
     for (auto* w : wheels)
         if (w->body_ == rb) w->body_ = nullptr;
     rb->state_ = nullptr;
@@ -332,8 +335,8 @@ btTransform ColliderWorld(const ColliderState& cs) {
 
 void PhysicsWorld::Impl::PlaceStatic(ColliderState& cs) {
     if (!cs.object) return;
-    // Triggers carried by bodies are placed every step; wheels never stand on them.
-    if (!cs.isTrigger) ++staticVersion;
+    // Triggers carried by bodies follow them every step; nothing gathered needs to know.
+    if (!cs.body) ++staticVersion;
     cs.object->setWorldTransform(ColliderWorld(cs));
     cs.object->setInterpolationWorldTransform(cs.object->getWorldTransform());
     dyn->updateSingleAabb(cs.object.get());
@@ -476,6 +479,7 @@ void PhysicsWorld::Impl::RebuildBody(BodyState& bs) {
 void PhysicsWorld::Impl::ApplyStructure() {
     if (!structureDirty) return;
     structureDirty = false;
+    ++staticVersion;
     for (auto& up : colliders) {
         ColliderState& cs = *up;
         BodyState* nb = FindBody(cs.collider);
@@ -532,18 +536,27 @@ void PhysicsWorld::Impl::ApplyStructure() {
 
 void PhysicsWorld::Impl::SyncIn(float dt) {
     // Static colliders and terrains that scripts moved or changed.
-    for (auto& up : colliders) {
-        ColliderState& cs = *up;
-        if (cs.inCompound) continue;
-        if (TerrainCollider* t = cs.terrain; t && t->terrainData && t->terrainData->version() != cs.terrainVersion) {
-            cs.shapeDirty = true;
+    if (watchedVersion != staticVersion) {
+        watchedVersion = staticVersion;
+        watched.clear();
+        for (auto& up : colliders) {
+            ColliderState& cs = *up;
+            if (cs.inCompound || (!cs.terrain && (!cs.object || cs.body))) continue;
+            watched.push_back({&cs, cs.terrain, cs.object && !cs.body, cs.transform, cs.lastLocalPos, cs.lastLocalRot,
+                               cs.lastLocalScale, cs.lastParent});
+        }
+    }
+    for (const Watched& w : watched) {
+        if (TerrainCollider* t = w.terrain; t && t->terrainData && t->terrainData->version() != w.cs->terrainVersion) {
+            w.cs->shapeDirty = true;
             structureDirty = true;
             continue;
         }
-        if (!cs.object || cs.body) continue;
-        Transform* tr = cs.transform;
-        if (tr->localPosition != cs.lastLocalPos || tr->localRotation != cs.lastLocalRot ||
-            tr->localScale != cs.lastLocalScale || tr->parent() != cs.lastParent) {
+        if (!w.placed) continue;
+        ColliderState& cs = *w.cs;
+        Transform* tr = w.transform;
+        if (tr->localPosition != w.localPosition || tr->localRotation != w.localRotation ||
+            tr->localScale != w.localScale || tr->parent() != w.parent) {
             if (tr->localScale != cs.lastLocalScale) {
                 cs.shapeDirty = true;
                 structureDirty = true;

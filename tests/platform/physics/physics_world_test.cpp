@@ -288,6 +288,9 @@ TEST_F(PhysicsTest, RayRegionWithoutItsCasterSeesMovedCollidersAndOtherBodies) {
     wall->transform.SetPosition({5, 1, 0});
     Steps(1);
     EXPECT_NEAR(nearest(Vector3::right()).distance, 4.5f, 1e-3f) << "a moved static collider";
+    wall->transform.localScale = {2, 1, 1};
+    Steps(1);
+    EXPECT_NEAR(nearest(Vector3::right()).distance, 4.0f, 1e-3f) << "a rescaled static collider";
 
     GameObject* other = Box("other", {-3, 1, 0}, {1, 1, 1});
     other->AddComponent<RigidBody>()->isKinematic = true;
