@@ -89,6 +89,7 @@ bool HeightGrid::Raycast(const btVector3& from, const btVector3& to, float maxFr
     if (res_ < 2) return false;
     // Grid coordinates (columns, rows) of both ends, computed as Bullet does.
     const btVector3 a = from / scaling_ + origin_, b = to / scaling_ + origin_;
+    if (!std::isfinite(a.x() + a.y() + a.z() + b.x() + b.y() + b.z())) return true;  // meets nothing
     const int cells = res_ - 1;
     float limit = maxFraction;
     auto cell = [&](int x, int z, float tLo, float tHi) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -119,6 +120,12 @@ TEST(HeightGridRay, MatchesBulletForManyShortRaysAndLeavesLongFlatOnesToIt) {
     }
     EXPECT_GT(answered, 3500);
     EXPECT_GT(hits, 500);
+
+    // A ray with no end meets nothing.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto broken = f.Ours({1, 5, 1}, {nan, -5, 1});
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_TRUE(broken->empty());
 
     // Across more than sixteen cells Bullet walks its chunks first: the grid declines.
     EXPECT_FALSE(f.Ours({-20, 1, -30}, {20, 1, 30}).has_value());
