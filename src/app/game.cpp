@@ -103,6 +103,7 @@ void InitMedia(engine::Engine& e, const engine::LaunchOptions& opts) {
     m.headless = opts.headless;
     m.screenshotAfter = opts.screenshotAfter;
     m.screenshotFile = opts.screenshotFile;
+    m.renderScale = opts.renderScale;
     engine::InitMediaSubsystems(e, m);
 }
 

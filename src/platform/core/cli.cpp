@@ -28,6 +28,8 @@ std::string Usage(const std::string& program) {
            "  --frames N              quit after N frames\n"
            "  --window WxH            window size in pixels (default 1280x720)\n"
            "  --fullscreen            start in fullscreen (Alt+Enter toggles)\n"
+           "  --render-scale X        draw the 3D view at X of the window (0.5..1), 0: automatic\n"
+           "                          (this run only; the setting RenderScale stays as it is)\n"
            "  --screenshot-after S FILE  write a PNG after S seconds of game time, then quit\n"
            "  --help                  show this help\n"
            "  --version               show the version\n";
@@ -93,6 +95,12 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                     o.windowWidth = w;
                     o.windowHeight = h;
                 }
+            }
+        } else if (a == "--render-scale") {
+            if (auto* v = need(i, a)) {
+                float s;
+                if (ParseNumber(*v, s) && (s == 0 || (s >= 0.5f && s <= 1))) o.renderScale = s;
+                else r.error = "--render-scale needs 0 (automatic) or a number from 0.5 to 1, not '" + *v + "'";
             }
         } else if (a == "--screenshot-after") {
             if (i + 2 >= args.size()) {

@@ -22,6 +22,7 @@ struct LaunchOptions {
     std::filesystem::path screenshotFile;
     std::optional<std::string> raceType;  // a race variant for --scene
     std::optional<int> difficulty;        // 1..10, for the autoplay career
+    std::optional<float> renderScale;     // 0 automatic, else 0.5..1 of the window for the 3D view
     bool help = false, version = false;
 };
 

@@ -1,9 +1,11 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "platform/physics/terrain.h"
@@ -12,6 +14,7 @@
 #include "platform/render/light.h"
 #include "platform/render/mesh_renderer.h"
 #include "platform/render/particle_system.h"
+#include "platform/render/render_scale.h"
 #include "platform/render/shaders.h"
 #include "platform/render/terrain_renderer.h"
 #include "platform/render/text_mesh.h"
@@ -198,6 +201,14 @@ struct TextCache {
     Mesh mesh;
 };
 
+// The offscreen colour and depth the cameras draw into below full render scale.
+struct SceneTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+    int width = 0, height = 0;  // px
+};
+
+constexpr const char* kRenderScaleKey = "RenderScale";
+
 struct Cmd2D {
     std::shared_ptr<Texture> tex;
     std::vector<Quad2D> quads;
@@ -223,6 +234,18 @@ struct Renderer::Impl {
     FrameLight light;
     int width = 1, height = 1;
     RenderStats* stats = nullptr;
+
+    SceneTarget target;
+    RenderScaleChoice scaleChoice;
+    std::optional<SettingsStore::Value> scaleStored;  // the settings value the choice was made from
+    std::optional<float> scaleOverride;
+    AutoRenderScale autoScale;
+    std::optional<std::chrono::steady_clock::time_point> lastFrame;
+    float scale = 1;  // of the last frame
+
+    float UpdateRenderScale(SettingsStore& settings);
+    void EnsureTarget(int w, int h);
+    void ReleaseTarget();
 
     void BindTexture(const std::shared_ptr<Texture>& t, int unit);
     void UploadMesh(Mesh& m);
@@ -755,6 +778,60 @@ void Renderer::Impl::Flush2D() {
     clip2D = {0, 0, 0, 0};
 }
 
+float Renderer::Impl::UpdateRenderScale(SettingsStore& settings) {
+    // The choice is made again only when the stored value changes, so a bad one warns once.
+    std::optional<SettingsStore::Value> stored;
+    if (scaleOverride) {
+        stored = *scaleOverride;
+    } else if (auto it = settings.values().find(kRenderScaleKey); it != settings.values().end()) {
+        stored = it->second;
+    }
+    if (stored != scaleStored) {
+        bool wasAutomatic = scaleChoice.automatic;
+        scaleStored = stored;
+        scaleChoice = ChooseRenderScale(stored ? &*stored : nullptr);
+        if (!scaleChoice.problem.empty()) Log::Warning(scaleChoice.problem);
+        if (scaleChoice.automatic && !wasAutomatic) autoScale.Reset(scaleChoice.scale);
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (scaleChoice.automatic && lastFrame)
+        autoScale.AddFrame(std::chrono::duration<float, std::milli>(now - *lastFrame).count());
+    lastFrame = now;
+    return scaleChoice.automatic ? autoScale.scale() : scaleChoice.scale;
+}
+
+void Renderer::Impl::EnsureTarget(int w, int h) {
+    if (target.fbo && target.width == w && target.height == h) return;
+    ReleaseTarget();
+    glGenFramebuffers(1, &target.fbo);
+    glGenRenderbuffers(1, &target.color);
+    glGenRenderbuffers(1, &target.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target.color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Error("The offscreen target for the render scale cannot be made; drawing at full resolution");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        ReleaseTarget();
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.width = w;
+    target.height = h;
+}
+
+void Renderer::Impl::ReleaseTarget() {
+    if (target.fbo) glDeleteFramebuffers(1, &target.fbo);
+    if (target.color) glDeleteRenderbuffers(1, &target.color);
+    if (target.depth) glDeleteRenderbuffers(1, &target.depth);
+    target = {};
+}
+
 // ---------------------------------------------------------------------------------------
 
 Renderer::Renderer(Engine& e) : impl_(std::make_unique<Impl>()), engine_(e) {
@@ -797,6 +874,7 @@ Renderer::~Renderer() {
     I.particleTex.reset();
     // Objects queued by owners that died; the context lives until we release it.
     EmptyTrash();
+    I.ReleaseTarget();
     glDeleteProgram(I.mesh.id);
     glDeleteProgram(I.meshFlat.id);
     glDeleteProgram(I.uiFlat.id);
@@ -849,12 +927,37 @@ void Renderer::Render() {
     I.light.fog[3] = rs.fogDensity;
     I.light.fogColor = {rs.fogColor.r, rs.fogColor.g, rs.fogColor.b};
 
+    // Below full scale the cameras draw into the offscreen target; at 1, straight to the
+    // window as ever, with no extra pass.
+    I.scale = I.UpdateRenderScale(engine_.settings());
+    int tw = I.width, th = I.height;
+    if (I.scale < 1) {
+        tw = std::max(1, static_cast<int>(std::lround(static_cast<float>(I.width) * I.scale)));
+        th = std::max(1, static_cast<int>(std::lround(static_cast<float>(I.height) * I.scale)));
+    }
+    bool offscreen = tw != I.width || th != I.height;
+    if (offscreen) {
+        I.EnsureTarget(tw, th);
+        offscreen = I.target.fbo != 0;
+    } else if (I.target.fbo) {
+        I.ReleaseTarget();
+    }
+    if (offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, I.target.fbo);
+    } else {
+        tw = I.width;
+        th = I.height;
+        I.scale = 1;
+    }
+    // Window pixels to target pixels: the cameras' rects keep their place in the picture.
+    float sx = static_cast<float>(tw) / static_cast<float>(I.width), sy = static_cast<float>(th) / static_cast<float>(I.height);
+
     std::vector<Camera*> cams = engine_.FindObjectsOfType<Camera>();
     std::stable_sort(cams.begin(), cams.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
     // Clear the whole screen first: a corner camera (the minimap) alone must not leave
     // the rest of the screen showing old frames.
     {
-        glViewport(0, 0, I.width, I.height);
+        glViewport(0, 0, tw, th);
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -862,8 +965,8 @@ void Renderer::Render() {
     for (Camera* cam : cams) {
         ++stats_.cameras;
         Rect pr = cam->pixelRect();
-        auto vx = static_cast<GLint>(std::lround(pr.x)), vy = static_cast<GLint>(std::lround(pr.y));
-        auto vw = static_cast<GLsizei>(std::lround(pr.width)), vh = static_cast<GLsizei>(std::lround(pr.height));
+        auto vx = static_cast<GLint>(std::lround(pr.x * sx)), vy = static_cast<GLint>(std::lround(pr.y * sy));
+        auto vw = static_cast<GLsizei>(std::lround(pr.width * sx)), vh = static_cast<GLsizei>(std::lround(pr.height * sy));
         if (vw <= 0 || vh <= 0) continue;
         glViewport(vx, vy, vw, vh);
         glEnable(GL_SCISSOR_TEST);
@@ -942,6 +1045,13 @@ void Renderer::Render() {
         glDisable(GL_BLEND);
     }
     glDisable(GL_SCISSOR_TEST);
+    if (offscreen) {
+        // Stretched onto the whole window; the UI then draws on top at full resolution.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, I.target.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, tw, th, 0, 0, I.width, I.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
     // The canvases queue their quads now; OnGUI labels follow them and go on top.
     DrawCanvases(engine_, *this);
 }
@@ -993,6 +1103,10 @@ void Renderer::DrawText2D(std::string_view text, Rect px, float sizePx, TextAnch
 }
 
 void Renderer::SetClip2D(Rect px) { impl_->clip2D = px; }
+
+float Renderer::renderScale() const { return impl_->scale; }
+bool Renderer::renderScaleAutomatic() const { return impl_->scaleChoice.automatic; }
+void Renderer::SetRenderScaleOverride(float scale) { impl_->scaleOverride = scale; }
 
 std::vector<uint8_t> Renderer::ReadPixels(int& width, int& height) {
     width = impl_->width;

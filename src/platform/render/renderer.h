@@ -1,8 +1,10 @@
 #pragma once
 // The GL side of drawing: every enabled camera in depth order draws the opaque meshes, the
 // terrain, the sky behind them, the blended meshes back to front, particles and 3D text; then the
-// UI canvases and the immediate-mode labels go on top. Exists only with a window: headless
-// runs create no Renderer and make no GL call; the components still run their logic.
+// UI canvases and the immediate-mode labels go on top. Below full render scale the cameras
+// draw into an offscreen target that is stretched onto the window before the UI. Exists
+// only with a window: headless runs create no Renderer and make no GL call; the components
+// still run their logic.
 
 #include <memory>
 #include <string>
@@ -52,6 +54,14 @@ public:
 
     // Reads the colour buffer (RGBA8, bottom row first) of the frame just drawn.
     std::vector<uint8_t> ReadPixels(int& width, int& height);
+
+    // ---- render scale of the 3D view ("RenderScale" in the settings store)
+    // The scale the world was last drawn at (1: full resolution, straight to the window).
+    float renderScale() const;
+    bool renderScaleAutomatic() const;
+    // A scale for this run that wins over the settings and is not stored (the command
+    // line): 0 automatic, else 0.5..1; out of range is clamped with a warning.
+    void SetRenderScaleOverride(float scale);
 
 private:
     struct Impl;

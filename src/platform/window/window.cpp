@@ -479,7 +479,8 @@ void InitMediaSubsystems(Engine& e, const MediaOptions& o) {
     // Frame order: the window's events are read first, the renderer's overlay is drawn
     // before the window swaps.
     auto* w = e.AddSubsystem(std::make_unique<Window>(e, o));
-    EnsureRenderer(e);
+    Renderer* r = EnsureRenderer(e);
+    if (r && o.renderScale) r->SetRenderScaleOverride(*o.renderScale);
     EnsureAudio(e);
     EnsureUIEventSystem(e);
     if (o.screenshotAfter) w->RequestScreenshot(o.screenshotFile, *o.screenshotAfter, true);

@@ -22,6 +22,8 @@ struct MediaOptions {
     // --screenshot-after SECONDS FILE: a PNG after that much game time, then quit.
     std::optional<float> screenshotAfter;  // s of game time
     std::filesystem::path screenshotFile;
+    // --render-scale: the 3D view's scale for this run (0 automatic); unset: the settings'.
+    std::optional<float> renderScale;
 };
 
 class Window : public Subsystem {
