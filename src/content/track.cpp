@@ -553,6 +553,18 @@ std::shared_ptr<const TrackDef> ReadTrackFile(const std::string& path) {
         if (at.empty()) at.push_back(L2 * 0.5f);
         std::sort(at.begin(), at.end());
         for (float d : at) t->speedTraps.push_back(ZoneOnLine(*t, d, 3, 6, 7));
+
+        // A motorbike's driver may burn nitro where a straight of 50 m or more begins;
+        // clear of the finish line so the grid does not fire it at the start.
+        std::vector<float> nitroAt;
+        for (auto& s : straights) {
+            if (static_cast<float>(s.first) * kLineStep < 50) break;
+            float d = std::fmod(static_cast<float>(s.second - s.first + 3) * kLineStep + L2, L2);
+            if (d < 20 || d > L2 - 20) continue;
+            nitroAt.push_back(d);
+        }
+        std::sort(nitroAt.begin(), nitroAt.end());
+        for (float d : nitroAt) t->nitroTriggers.push_back(ZoneOnLine(*t, d, 3, 6, 7));
     }
     std::sort(t->brakeZones.begin(), t->brakeZones.end(), [&](const BrakeZoneDef& a, const BrakeZoneDef& b) {
         float da, db;

@@ -141,6 +141,7 @@ struct TrackDef {
     std::vector<BrakeZoneDef> brakeZones;
     std::vector<TimeCheckpointDef> timeCheckpoints;  // in lap order
     std::vector<TriggerZone> speedTraps;             // in lap order
+    std::vector<TriggerZone> nitroTriggers;          // at the start of the long straights, in lap order
     std::vector<std::vector<engine::Vector3>> wallLines;  // polylines on the ground where walls stand
     float wallHeight = 1.2f;  // m above ground
     bool wallsVisible = true;

@@ -112,6 +112,10 @@ GameObject* BuildRaceObjects(engine::Engine& e, const content::TrackDef& track, 
         zone->targetSpeed = b.targetSpeed;
     }
 
+    GameObject* nitro = Child(e, "NitroTriggers", &root->transform);
+    for (size_t k = 0; k < track.nitroTriggers.size(); ++k)
+        TriggerChild(e, Numbered("NitroTrigger", k), &nitro->transform, track.nitroTriggers[k])->tag = "NitroTrigger";
+
     GameObject* start = PlaceChild(e, "StartPoint", &root->transform, track.startPoint);
 
     rm->_raceType = v.raceType;

@@ -76,6 +76,15 @@ TEST_P(EveryTrack, LoadsAndKeepsItsGeometry) {
     for (auto& n : t->routeNodes) nodes.push_back(n.position);
     for (auto& c : t->timeCheckpoints) checkpoints.push_back(c.zone.center);
     for (auto& s : t->speedTraps) traps.push_back(s.center);
+    std::vector<Vector3> nitro;
+    for (auto& z : t->nitroTriggers) nitro.push_back(z.center);
+    EXPECT_TRUE(inLapOrder(nitro));
+    // Nitro fires only where a straight lies ahead (a twisty track may have none).
+    for (auto& z : t->nitroTriggers) {
+        const float d = AlongOf(*t, z.center);
+        for (float ahead = 0; ahead < 40; ahead += content::kLineStep)
+            EXPECT_LT(std::abs(t->PointAt(d + ahead).curvature), 1.0f / 140) << "nitro at " << d << " + " << ahead;
+    }
     EXPECT_TRUE(inLapOrder(nodes));
     EXPECT_TRUE(inLapOrder(checkpoints));
     EXPECT_TRUE(inLapOrder(traps));
