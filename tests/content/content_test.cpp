@@ -345,7 +345,9 @@ TEST(CarBody, RaceCarsCarryWhatTheRaceNeeds) {
         EXPECT_TRUE(root->GetComponent<engine::VehicleDamage>());
         auto* input = root->GetComponent<engine::VehicleStandardInput>();
         EXPECT_EQ(input != nullptr, r.input);
-        if (input) EXPECT_FALSE(input->enabled()) << "the race switches the input on at the start";
+        if (input) {
+            EXPECT_FALSE(input->enabled()) << "the race switches the input on at the start";
+        }
         // The colliding hull sits below the root, so that the race can move it between layers.
         EXPECT_EQ(root->GetComponent<engine::BoxCollider>(), nullptr);
         EXPECT_TRUE(root->GetComponentInChildren<engine::BoxCollider>(true));
