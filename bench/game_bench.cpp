@@ -19,6 +19,7 @@
 #include "career/save_file.h"
 #include "platform/core/cli.h"
 #include "platform/core/engine.h"
+#include "platform/render/renderer.h"
 #include "platform/window/window.h"
 #include "race/RaceManager.h"
 #include "race/RankManager.h"
@@ -138,10 +139,13 @@ void BM_TwentyLapRacePeakMemory(benchmark::State& state) {
 BENCHMARK(BM_TwentyLapRacePeakMemory)->Iterations(1)->Unit(benchmark::kSecond);
 
 // The same race in a 1280 x 720 window (run under xvfb-run): wall time of each frame,
-// median and the 1 % low (the 99th percentile frame time).
+// median and the 1 % low (the 99th percentile frame time). The argument is the render
+// scale in percent (0: automatic, measured once it has settled).
 void BM_WindowedRaceFrames(benchmark::State& state) {
     static LiveRace race(false);
     if (!race.engine->GetSubsystem<engine::Window>()) return state.SkipWithError("no window: run under xvfb-run -a");
+    race.engine->settings().SetFloat("RenderScale", static_cast<float>(state.range(0)) / 100.0f);
+    race.engine->StepFrames(state.range(0) == 0 ? 300 : 10, kFrame);
     std::vector<double> ms;
     // The process's CPU time, the rasteriser's threads included: the work of a frame, which
     // other loads on the machine disturb less than the wall time.
@@ -161,8 +165,10 @@ void BM_WindowedRaceFrames(benchmark::State& state) {
     state.counters["medianMs"] = ms[ms.size() / 2];
     state.counters["onePercentLowMs"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
     state.counters["medianFps"] = 1000.0 / ms[ms.size() / 2];
+    state.counters["renderScale"] = race.engine->GetSubsystem<engine::Renderer>()->renderScale();
+    race.engine->settings().DeleteKey("RenderScale");
 }
-BENCHMARK(BM_WindowedRaceFrames)->Iterations(900)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedRaceFrames)->Arg(100)->Arg(75)->Arg(0)->Iterations(900)->Unit(benchmark::kMillisecond);
 
 std::string MidSeasonSave() {
     std::ifstream in(std::filesystem::path(DUSTLINE_BENCH_DATA) / "mid_season.dat", std::ios::binary);

@@ -25,6 +25,7 @@
 #include "platform/render/particle_system.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sample_scene.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/event_system.h"
 #include "platform/ui/widgets.h"
 #include "platform/window/window.h"
@@ -320,6 +321,61 @@ TEST(RenderWindow, ParticlesFillingTheViewAreLeftOut) {
     img = ww.Shot("veil.png");
     EXPECT_GT(img.at(160, 120)[0], 100);
     EXPECT_EQ(r->stats().particles, 2);
+}
+
+// Below full render scale the world still fills the window, a corner camera stays in its
+// corner, and the UI keeps its full-resolution edges; a bad stored scale is clamped and left
+// as it was stored.
+TEST(RenderWindow, ScaledWorldFillsTheWindowUnderAFullSizeUi) {
+    if (!Display::Shared().ok()) GTEST_SKIP() << "no X display and no Xvfb";
+    WindowedWorld ww(320, 240);
+    Engine& e = *ww.engine;
+    auto camera = [&](Color c, Rect rect, float depth) {
+        auto* cam = e.CreateObject("Cam")->AddComponent<Camera>();
+        cam->clearFlags = CameraClearFlags::SolidColor;
+        cam->backgroundColor = c;
+        cam->rect = rect;
+        cam->depth = depth;
+    };
+    camera(Color::red(), {0, 0, 1, 1}, 0);
+    camera({0, 0, 1, 1}, {0.75f, 0.75f, 0.25f, 0.25f}, 1);  // a blue corner view
+    auto* canvasObj = e.CreateObject("Canvas");
+    canvasObj->AddComponent<Canvas>()->referenceResolution = {320, 240};  // canvas units = pixels
+    canvasObj->AddComponent<UIRect>();
+    auto* panel = e.CreateObject("Panel");
+    panel->transform.SetParent(&canvasObj->transform, false);
+    // Odd edges, which a half-resolution picture could not hold sharp.
+    panel->AddComponent<UIRect>()->Place({0, 0}, {101, 51}, {101, 51}, Vector2{0, 0});
+    panel->AddComponent<UIImage>()->color = Color::green();
+
+    auto* r = e.GetSubsystem<Renderer>();
+    ASSERT_NE(r, nullptr);
+    for (float scale : {1.0f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        e.settings().SetFloat("RenderScale", scale);
+        e.Step(1.0f / 30);
+        Image img = ww.Shot("scaled.png");
+        ASSERT_EQ(img.w, 320);
+        ASSERT_EQ(img.h, 240);
+        EXPECT_FLOAT_EQ(r->renderScale(), scale);
+        auto is = [&](int x, int windowY, int c) {  // windowY counted from the bottom
+            const uint8_t* p = img.at(x, img.h - 1 - windowY);
+            return p[c] > 240 && p[(c + 1) % 3] < 15 && p[(c + 2) % 3] < 15;
+        };
+        for (auto [x, y] : {std::pair{0, 0}, {319, 0}, {0, 239}, {160, 120}, {230, 230}, {300, 170}}) EXPECT_TRUE(is(x, y, 0)) << x << "," << y;
+        for (auto [x, y] : {std::pair{245, 185}, {319, 239}, {280, 210}}) EXPECT_TRUE(is(x, y, 2)) << x << "," << y;
+        // The panel covers window pixels 101..201 by 51..101, edges sharp.
+        EXPECT_TRUE(is(101, 51, 1));
+        EXPECT_TRUE(is(201, 101, 1));
+        EXPECT_TRUE(is(100, 70, 0));
+        EXPECT_TRUE(is(202, 70, 0));
+        EXPECT_TRUE(is(150, 50, 0));
+        EXPECT_TRUE(is(150, 102, 0));
+    }
+    e.settings().SetFloat("RenderScale", 0.2f);
+    e.Step(1.0f / 30);
+    EXPECT_FLOAT_EQ(r->renderScale(), 0.5f);
+    EXPECT_FLOAT_EQ(e.settings().GetFloat("RenderScale"), 0.2f);
 }
 
 }  // namespace
