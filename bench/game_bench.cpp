@@ -94,7 +94,7 @@ void BM_GetRoutePosition(benchmark::State& state) {
 BENCHMARK(BM_GetRoutePosition);
 
 void BM_RankingPass(benchmark::State& state) {
-    LiveRace& r = Race();
+    Race();  // a live race with its ranking
     RankManager* ranks = RankManager::instance;
     if (!ranks) return state.SkipWithError("no ranking");
     for (auto _ : state) {
