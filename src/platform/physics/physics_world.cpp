@@ -1002,6 +1002,20 @@ void PhysicsWorld::Impl::RayTestObject(const btCollisionObject* o, const btTrans
             if (answered) return;
         }
     }
+    if (shape->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        // Exactly, by slabs: Bullet's convex cast reports some grazing rays as hits metres
+        // past a wall's end, which AI feelers took for walls that are not there.
+        const btTransform toLocal = place.inverse();
+        float fraction = 0;
+        btVector3 normal;
+        if (RayMeetsBox(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), toLocal * rayFrom.getOrigin(),
+                        toLocal * rayTo.getOrigin(), fraction, normal) &&
+            fraction < cb.m_closestHitFraction) {
+            btCollisionWorld::LocalRayResult r(o, nullptr, place.getBasis() * normal, fraction);
+            cb.addSingleResult(r, true);
+        }
+        return;
+    }
     btCollisionWorld::rayTestSingle(rayFrom, rayTo, const_cast<btCollisionObject*>(o), shape, place, cb);
 }
 

@@ -51,6 +51,38 @@ private:
     btVector3 origin_{0, 0, 0};      // shape centre in grid units
 };
 
+// Where the segment from → to (the box's own frame) enters the box of half extents `half`:
+// the fraction along it and the outward normal of the face it enters by. False when it
+// misses, or starts inside (a ray cast from within a box meets nothing, as in Bullet).
+inline bool RayMeetsBox(const btVector3& half, const btVector3& from, const btVector3& to, float& fraction,
+                        btVector3& normal) {
+    const btVector3 d = to - from;
+    float enter = -std::numeric_limits<float>::infinity();
+    float exit = std::numeric_limits<float>::infinity();
+    int axis = -1;
+    float side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-12f) {
+            if (std::fabs(from[i]) > half[i]) return false;
+            continue;
+        }
+        float t1 = (-half[i] - from[i]) / d[i];
+        float t2 = (half[i] - from[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        if (t1 > enter) {
+            enter = t1;
+            axis = i;
+            side = d[i] > 0 ? -1.0f : 1.0f;
+        }
+        exit = std::min(exit, t2);
+    }
+    if (axis < 0 || !(enter <= exit) || enter < 0 || enter > 1) return false;
+    fraction = enter;
+    normal = btVector3(0, 0, 0);
+    normal[axis] = side;
+    return true;
+}
+
 // ---------------------------------------------------------------- implementation
 
 template <class OnHit>

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -183,6 +184,70 @@ TEST_F(PhysicsTest, RaycastsHitBoxesAndTerrainAndRespectMasksAndTriggers) {
     auto near = Physics::OverlapSphere({0, 10, 0}, 0.5f);
     ASSERT_EQ(near.size(), 1u);
     EXPECT_EQ(near[0]->gameObject(), box);
+}
+
+// A long wall turned across the world, as the tracks' walls are: rays meet its faces at
+// the exact distance and miss when they pass beside it, however close or long the ray.
+TEST_F(PhysicsTest, RaysMeetATurnedWallBoxExactlyAndMissBesideIt) {
+    GameObject* wall = Box("wall", {10, 1, 20}, {0.4f, 2, 30});
+    wall->transform.SetRotation(Quaternion::Euler(0, 30, 0));
+    const Vector3 across = wall->transform.right();   // the wall's thin side
+    const Vector3 along = wall->transform.forward();  // its 30 m length
+    const Vector3 c{10, 1, 20};
+    struct Case {
+        const char* what;
+        Vector3 origin, dir;
+        float range;
+        bool hits;
+        float distance;  // m, when it hits
+        Vector3 normal;
+    };
+    const Case cases[] = {
+        {"square on the side", c - across * 5, across, 20, true, 4.8f, -across},
+        {"from the other side", c + across * 5 + along * 10, -across, 20, true, 4.8f, across},
+        {"onto the end", c + along * 25, -along, 20, true, 10.0f, along},
+        {"slanted onto the side", c - across * 5 - along * 5, (across + along * 0.5f).normalized(), 20, true,
+         4.8f * std::sqrt(1.25f), -across},
+        {"down onto the top", c + Vector3{0, 5, 0}, Vector3::down(), 20, true, 4.0f, Vector3::up()},
+        {"too short", c - across * 5, across, 4.7f, false, 0, {}},
+        {"0.3 m past the end", c - across * 5 + along * 15.3f, across, 20, false, 0, {}},
+        {"1 m past the end, long ray", c - across * 40 + along * 16, across, 80, false, 0, {}},
+        {"2 m past the end, long ray", c - across * 40 + along * 17, across, 80, false, 0, {}},
+        {"0.2 m over the top", c - across * 30 + Vector3{0, 1.2f, 0}, across, 60, false, 0, {}},
+        {"along the side, 0.5 m off", c - across * 0.7f - along * 30, along, 60, false, 0, {}},
+        {"from inside", c, across, 20, false, 0, {}},
+    };
+    for (const Case& k : cases) {
+        RaycastHit hit;
+        const bool got = Physics::Raycast(k.origin, k.dir, k.range, hit);
+        EXPECT_EQ(got, k.hits) << k.what << " (at " << hit.distance << ")";
+        if (!got || !k.hits) continue;
+        EXPECT_EQ(hit.collider->gameObject(), wall) << k.what;
+        EXPECT_NEAR(hit.distance, k.distance, 1e-3f) << k.what;
+        EXPECT_NEAR(Vector3::Dot(hit.normal, k.normal), 1, 1e-4f) << k.what;
+        EXPECT_NEAR(Vector3::Distance(hit.point, k.origin + k.dir.normalized() * k.distance), 0, 1e-3f) << k.what;
+    }
+
+    // Grazing rays around a shorter wall: every hit lies on the wall's surface, where the ray
+    // is. (A generic convex cast reported some of these metres beyond the wall's end.)
+    GameObject* post = Box("post", {-20, 1, 0}, {0.4f, 2.4f, 10});
+    post->transform.SetRotation(Quaternion::Euler(0, 30, 0));
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1, 1);
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        const Vector3 origin{-20 + u(rng) * 15, 1 + u(rng) * 1.5f, u(rng) * 15};
+        const Vector3 dir = Vector3{u(rng), u(rng) * 0.2f, u(rng)}.normalized();
+        const float range = 5 + (u(rng) + 1) * 15;
+        RaycastHit hit;
+        if (!Physics::Raycast(origin, dir, range, hit) || hit.collider->gameObject() != post) continue;
+        ++hits;
+        const Vector3 p = post->transform.InverseTransformPoint(hit.point);
+        const float outside = std::max({std::fabs(p.x) - 0.2f, std::fabs(p.y) - 1.2f, std::fabs(p.z) - 5.0f});
+        ASSERT_NEAR(outside, 0, 1e-3f) << "ray " << i << " met the post off its surface";
+        ASSERT_NEAR(Vector3::Distance(hit.point, origin + dir * hit.distance), 0, 1e-3f) << "ray " << i;
+    }
+    EXPECT_GT(hits, 100);
 }
 
 TEST_F(PhysicsTest, KinematicBodyFollowsMovesAndPushesDynamicBodies) {
