@@ -1,18 +1,3 @@
 #!/usr/bin/env bash
-# Tracks test4 test5 test6, each with ten AI-driven cars for three laps: every car finishes, none
-# leaves the world, none stands still for long (track-laps exits 1 otherwise). The six
-# tracks are split over two scripts so that each stays well inside the test timeout.
-set -u
-game="$1"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-for scene in test4 test5 test6; do
-    "$game" --headless --data-dir "$tmp/$scene" --seed 7 --scene "$scene" --autoplay track-laps >"$tmp/out" 2>&1
-    rc=$?
-    grep "track-laps $scene:" "$tmp/out"
-    if [ $rc -ne 0 ] || ! grep -q "track-laps: all tracks passed" "$tmp/out"; then
-        grep -E "track-laps|error" "$tmp/out" | grep -v wallForce | tail -40
-        echo "FAIL: track-laps on $scene exited $rc"
-        exit 1
-    fi
-done
+# Track laps on test4 test5 test6. The six tracks are split over two scripts so that they run side by side.
+exec bash "$(dirname "$0")/lib/track_laps.sh" "$1" test4 test5 test6
