@@ -917,6 +917,17 @@ struct RayFilter {
     }
 };
 
+// Sets up one of the query callbacks below: what it may meet, as a query (not a body).
+template <class Callback>
+void AsQuery(Callback& cb, RayFilter filter) {
+    cb.filter = filter;
+    cb.m_collisionFilterGroup = kGroupQuery;
+    cb.m_collisionFilterMask = -1;
+}
+RayFilter QueryFilter(const PhysicsWorld::Impl& m, uint32_t layerMask, QueryTriggers triggers) {
+    return {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
+}
+
 struct ClosestRay : btCollisionWorld::RayResultCallback {
     RayFilter filter;
     const btCollisionObject* object = nullptr;
@@ -956,6 +967,17 @@ struct AllRays : btCollisionWorld::RayResultCallback {
         hits.push_back({r.m_collisionObject, n, r.m_hitFraction, r.m_localShapeInfo ? r.m_localShapeInfo->m_shapePart : 0,
                         r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1});
         return m_closestHitFraction;
+    }
+    // What was met along from → to (len metres), nearest first.
+    std::vector<RaycastHit> NearestFirst(PhysicsWorld::Impl& m, const btVector3& from, const btVector3& to, float len) {
+        std::stable_sort(hits.begin(), hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
+        std::vector<RaycastHit> out;
+        for (auto& h : hits) {
+            RaycastHit r;
+            m.FillHit(r, h.o, h.part, h.tri, from.lerp(to, h.fraction), h.normal, len * h.fraction);
+            if (r.collider) out.push_back(r);
+        }
+        return out;
     }
 };
 
@@ -1130,9 +1152,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, float maxDistance,
     float len = std::isfinite(maxDistance) ? maxDistance : 1e5f;
     btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
     ClosestRay cb;
-    cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
-    cb.m_collisionFilterGroup = kGroupQuery;
-    cb.m_collisionFilterMask = -1;
+    AsQuery(cb, QueryFilter(m, layerMask, triggers));
     m.RayTest(from, to, cb);
     if (!cb.object) return false;
     m.FillHit(hit, cb.object, cb.part, cb.tri, from.lerp(to, cb.m_closestHitFraction), cb.normal, len * cb.m_closestHitFraction);
@@ -1143,23 +1163,14 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
                                                  uint32_t layerMask, QueryTriggers triggers) {
     Impl& m = *impl_;
     m.ApplyStructure();
-    std::vector<RaycastHit> out;
     Vector3 d = direction.normalized();
-    if (d == Vector3::zero() || !(maxDistance > 0) || !Finite(origin)) return out;
+    if (d == Vector3::zero() || !(maxDistance > 0) || !Finite(origin)) return {};
     float len = std::isfinite(maxDistance) ? maxDistance : 1e5f;
     btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
     AllRays cb;
-    cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
-    cb.m_collisionFilterGroup = kGroupQuery;
-    cb.m_collisionFilterMask = -1;
+    AsQuery(cb, QueryFilter(m, layerMask, triggers));
     m.RayTest(from, to, cb);
-    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
-    for (auto& h : cb.hits) {
-        RaycastHit r;
-        m.FillHit(r, h.o, h.part, h.tri, from.lerp(to, h.fraction), h.normal, len * h.fraction);
-        if (r.collider) out.push_back(r);
-    }
-    return out;
+    return cb.NearestFirst(m, from, to, len);
 }
 
 PhysicsWorld::RayRegion PhysicsWorld::GatherRayRegion(Vector3 center, float radius, uint32_t layerMask,
@@ -1227,14 +1238,11 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const RayRegion& region, Vector
         return RaycastAll(origin, direction, maxDistance, region.layerMask, region.triggers);
     Impl& m = *impl_;
     m.ApplyStructure();
-    std::vector<RaycastHit> out;
-    if (d == Vector3::zero() || !(maxDistance > 0) || !Finite(origin)) return out;
+    if (d == Vector3::zero() || !(maxDistance > 0) || !Finite(origin)) return {};
     const float len = maxDistance;
     btVector3 from = ToBt(origin), to = ToBt(origin + d * len);
     AllRays cb;
-    cb.filter = {&m, region.layerMask, region.triggers == QueryTriggers::Collide, nullptr};
-    cb.m_collisionFilterGroup = kGroupQuery;
-    cb.m_collisionFilterMask = -1;
+    AsQuery(cb, QueryFilter(m, region.layerMask, region.triggers));
     btTransform rayFrom(btQuaternion::getIdentity(), from), rayTo(btQuaternion::getIdentity(), to);
     btVector3 delta = to - from;
     btVector3 inv(delta[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[0], delta[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / delta[1],
@@ -1250,13 +1258,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const RayRegion& region, Vector
         if (!btRayAabb2(from, inv, sign, bounds, lambda, 0, 1)) continue;
         m.RayTestObject(o, rayFrom, rayTo, cb);
     }
-    std::stable_sort(cb.hits.begin(), cb.hits.end(), [](auto& a, auto& b) { return a.fraction < b.fraction; });
-    for (auto& h : cb.hits) {
-        RaycastHit r;
-        m.FillHit(r, h.o, h.part, h.tri, from.lerp(to, h.fraction), h.normal, len * h.fraction);
-        if (r.collider) out.push_back(r);
-    }
-    return out;
+    return cb.NearestFirst(m, from, to, len);
 }
 
 bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, float maxDistance, RaycastHit& hit,
@@ -1269,9 +1271,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, f
     btSphereShape sphere(radius);
     btTransform from(btQuaternion::getIdentity(), ToBt(origin)), to(btQuaternion::getIdentity(), ToBt(origin + d * len));
     ClosestSweep cb;
-    cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
-    cb.m_collisionFilterGroup = kGroupQuery;
-    cb.m_collisionFilterMask = -1;
+    AsQuery(cb, QueryFilter(m, layerMask, triggers));
     m.dyn->convexSweepTest(&sphere, from, to, cb);
     if (!cb.object) return false;
     m.FillHit(hit, cb.object, cb.part, cb.tri, cb.point, cb.normal, len * cb.m_closestHitFraction);
@@ -1300,10 +1300,8 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 center, float radius,
             return 0;
         }
     } cb;
-    cb.filter = {&m, layerMask, triggers == QueryTriggers::Collide, nullptr};
+    AsQuery(cb, QueryFilter(m, layerMask, triggers));
     cb.out = &out;
-    cb.m_collisionFilterGroup = kGroupQuery;
-    cb.m_collisionFilterMask = -1;
     btSphereShape sphere(radius);
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
